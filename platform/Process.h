@@ -1,0 +1,25 @@
+// Starting other programs without a shell (in place of _popen and ShellExecuteW): an argument
+// vector goes straight to posix_spawnp, so nothing in a file name or a user's text is ever
+// interpreted by a shell.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+// Outcome of RunProcess.
+struct ProcessResult {
+  bool started = false;  // false when the program could not be started (missing, not executable)
+  int exitCode = -1;     // the exit status when it ran to completion; -1 when killed by a signal
+  std::string output;    // standard output and standard error together, when captured
+};
+
+// Runs `args[0]` with `args` as its argument vector, searching PATH when args[0] has no "/",
+// and waits for it. With `captureOutput` its standard output and error are collected.
+ProcessResult RunProcess(const std::vector<std::string>& args, bool captureOutput);
+
+// Opens `path` (a file, or a folder to explore) with the desktop's default program
+// ("xdg-open"), without waiting. False when xdg-open cannot be started.
+bool OpenWithSystem(const std::string& path);
+
+}  // namespace Platform
