@@ -181,15 +181,16 @@ Mat4x4& Inverse(Mat4x4& m) {
   const float invDet = 1.0f / det;  // infinite (or NaN) for a singular matrix: checked below
 
   // The inverse is the adjugate (transposed cofactors) times 1 / det.
+  // v * 0 is 0 for a finite v and NaN otherwise, so one sum tests all sixteen results at once.
   Mat4x4 r;
-  bool finite = std::isfinite(invDet);
+  float probe = invDet * 0.0f;
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 4; ++col) {
       const float v = cof[col][row] * invDet;
-      finite = finite && std::isfinite(v);
+      probe += v * 0.0f;
       r.m[row * 4 + col] = v;
     }
-  if (!finite) {
+  if (!(probe == 0.0f)) {
     Detail::ReportDegenerate("Inverse: singular matrix left unchanged");
     return m;
   }

@@ -5,10 +5,16 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include "core/Log.h"
+#include "core/MathFunctions.h"
 
 namespace {
 
@@ -111,6 +117,40 @@ TEST(QuaternionConstruction, ZeroQuaternionStaysZeroInsteadOfNaN) {
   EXPECT_EQ(q.x, 0.0f);
   EXPECT_EQ(q.y, 0.0f);
   EXPECT_EQ(q.z, 0.0f);
+}
+
+// Routes "CORE" into a string at trace level for the test's lifetime, then restores it.
+class CoreLogCapture {
+public:
+  CoreLogCapture() : saved_(Core::Log::Core()->sinks()), level_(Core::Log::Core()->level()) {
+    Core::Log::Core()->sinks() = {std::make_shared<spdlog::sinks::ostream_sink_st>(text_)};
+    Core::Log::Core()->set_level(spdlog::level::trace);
+  }
+  ~CoreLogCapture() {
+    Core::Log::Core()->sinks() = saved_;
+    Core::Log::Core()->set_level(level_);
+  }
+  std::string Text() const { return text_.str(); }
+
+private:
+  std::ostringstream text_;                      // what was logged
+  std::vector<spdlog::sink_ptr> saved_;          // the logger's own sinks
+  spdlog::level::level_enum level_ = spdlog::level::off;  // the logger's own level
+};
+
+TEST(DegenerateValues, AreLeftUnchangedAndReportedAtDebugLevel) {
+  CoreLogCapture log;
+  Vec3 zero;
+  zero.Normalize();
+  Quaternion q(0, 0, 0, 0);
+  Mat4x4 singular;
+  Core::Math::Inverse(singular);
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("[debug] Vector::Normalize: zero-length vector left unchanged"), std::string::npos);
+  EXPECT_NE(text.find("[debug] Quaternion::Normalize: zero quaternion left unchanged"), std::string::npos);
+  EXPECT_NE(text.find("[debug] Inverse: singular matrix left unchanged"), std::string::npos);
+  EXPECT_EQ(zero, Vec3());
+  EXPECT_EQ(singular, Mat4x4());
 }
 
 TEST(ColorConstruction, Color4StoresChannelsUnclamped) {
