@@ -1,6 +1,6 @@
 // Cost of the job scheduler: one empty job (push, run, trigger countdown, the waiter seeing
 // done), with and without workers; and 10,000 tiny jobs on every core against the same work in
-// a plain serial loop. "ns_per_job" is wall time per job.
+// a plain serial loop. "per_job" is wall time per job (per piece of work for the coarse jobs).
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -28,8 +28,9 @@ Scheduler& Running() {
 
 void PerJob(benchmark::State& state, double jobsPerIteration) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * jobsPerIteration));
-  state.counters["ns_per_job"] = benchmark::Counter(
-      jobsPerIteration * 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Seconds per job; printed with its unit prefix ("730.6ns").
+  state.counters["per_job"] = benchmark::Counter(
+      jobsPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // One tracked empty job: make it, attach it, push it, help until its channel is done.
@@ -104,7 +105,7 @@ void BM_TinyJobsParallel(benchmark::State& state) {
 BENCHMARK(BM_TinyJobsParallel)->Arg(10000)->UseRealTime();
 
 // The same 10,000 pieces in a few coarse jobs, as the engine uses the scheduler (one job per
-// archetype): the cost that remains is per job, not per piece. ns_per_job counts pieces here.
+// archetype): the cost that remains is per job, not per piece. per_job counts pieces here.
 void BM_TinyWorkInCoarseJobs(benchmark::State& state) {
   Scheduler& scheduler = Running();
   const int count = 10000;

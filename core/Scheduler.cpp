@@ -2,7 +2,6 @@
 // countdown of triggers. Lifetimes and thread rules are described in Scheduler.h.
 #include "core/Scheduler.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "core/Log.h"
@@ -92,8 +91,18 @@ bool Scheduler::Channel::AddJob(std::shared_ptr<JobBase> job) {
 // ---- Queues ----
 
 void Scheduler::JobQueue::Lock() {
+  // Many threads may want the same queue at once: back off between attempts so the holder's
+  // cache line is not fought over, and give the processor away when the holder is descheduled.
+  u32 backoff = 1;
   while (flag.exchange(1, std::memory_order_acquire) != 0) {
-    while (flag.load(std::memory_order_relaxed) != 0) CpuRelax();
+    do {
+      if (backoff > 64) {
+        std::this_thread::yield();
+      } else {
+        for (u32 i = 0; i < backoff; ++i) CpuRelax();
+        backoff *= 2;
+      }
+    } while (flag.load(std::memory_order_relaxed) != 0);
   }
 }
 
@@ -133,12 +142,14 @@ bool Scheduler::CheckPush(const JobBase* job) const {
     return false;
   }
   if (job->Group() >= kGroupCount || job->Priority() >= kPriorityCount) {
-    Log::Core()->error("A job of group {0} and priority {1} was refused: groups are 0 to 2, priorities 0 to 4.",
-                       job->Group(), job->Priority());
+    Log::Core()->error(
+        "A job of group {0} and priority {1} was refused: groups are 0 to 2, priorities 0 to 4.",
+        job->Group(), job->Priority());
     return false;
   }
   if (job->Group() == 0 && !IsMainThread()) {
-    Log::Core()->error("A job of group 0 was refused: only the main thread runs group 0, and only it may push one.");
+    Log::Core()->error(
+        "A job of group 0 was refused: only the main thread runs group 0, and only it may push one.");
     return false;
   }
   return true;

@@ -7,12 +7,14 @@
 // jobs of one queue are taken in push order.
 //
 // Who owns a job
-// - An unowned job (JobOptions::owned 0) pushed by raw pointer belongs to the scheduler from the
-//   PushJob call on, refused or not: the thread that runs it deletes it after Finish.
+// - An unowned job (JobOptions::owned 0) made with new and pushed by raw pointer belongs to the
+//   scheduler from the PushJob call on, refused or not: the thread that runs it deletes it after
+//   Finish (a scheduler destroyed with it still queued deletes it).
 // - A job held by std::shared_ptr (owned 1, the usual form of tracked jobs: the Channel it is
-//   attached to keeps a reference) is never deleted by the scheduler. The queue keeps a reference
-//   while the job waits and the runner keeps it until Execute and Finish have returned, so the
-//   job outlives its run even when the last Finish of its Channel drops the Channel's references.
+//   attached to keeps a reference) is never deleted by the scheduler, whatever its owned flag and
+//   however it is pushed. The queue keeps a reference while the job waits and the runner keeps
+//   one until Execute and Finish have returned, so the job outlives its run even when the last
+//   Finish of its Channel drops the Channel's references.
 // - An owned job that no std::shared_ptr holds (a member or stack object) must be kept alive by
 //   its owner until all its triggers are done; the runner does not touch it after that.
 //
@@ -150,9 +152,9 @@ public:
     // Raises the counter by one attached job.
     void CountUp() { m_Counter.fetch_add(1, std::memory_order_relaxed); }
 
-    std::atomic<i32> m_Counter{0};  // attached jobs not yet finished
-    i32 m_InitialCount = 0;         // counter value restored by the last countdown (auto-reset)
-    bool m_AutoReset = true;        // on: the last countdown restores the counter
+    std::atomic<i32> m_Counter{0};    // attached jobs not yet finished
+    i32 m_InitialCount = 0;           // counter value restored by the last countdown (auto-reset)
+    bool m_AutoReset = true;          // on: the last countdown restores the counter
     std::atomic<bool> m_Done{false};  // set by the last countdown, cleared by the submitter
   };
 
@@ -202,12 +204,14 @@ public:
   // Queues the job at the back of queue [group][priority] and wakes one waiting worker.
   // False, with a log line on "CORE", for a null job, a group or priority out of range, or a
   // group-0 job from a thread other than the main thread; a refused unowned job is deleted.
+  // A job that a std::shared_ptr holds is queued as by the overload below. Any thread.
   bool PushJob(JobBase* job);
   // The same for a job held by std::shared_ptr; the queue keeps a reference.
   bool PushJob(std::shared_ptr<JobBase> job);
   // Pushes every job attached to `channel`, in attachment order. The list is checked first and
-  // not read again once the last job is queued (its Finish may empty the list at once). False,
-  // and nothing queued, when one of the jobs would be refused.
+  // not read again once the last job is queued (its Finish may empty the list at once), so push
+  // a channel's jobs through this rather than by walking Jobs(). False, and nothing queued,
+  // when one of the jobs would be refused.
   bool PushJobs(const Channel& channel);
   // Takes the next job the calling thread may run, or nothing: the main thread scans group 0,
   // every other thread group 1, then group 2; priority 0 first.
