@@ -29,7 +29,8 @@ ModelData BigModel() {
     mesh.vertices[i].normal[1] = 1.0f;
   }
   mesh.indices.resize(static_cast<std::size_t>(kVertices) * 6);
-  for (std::size_t i = 0; i < mesh.indices.size(); ++i) mesh.indices[i] = static_cast<u32>((i * 7) % kVertices);
+  for (std::size_t i = 0; i < mesh.indices.size(); ++i)
+    mesh.indices[i] = static_cast<u32>((i * 7) % kVertices);
   for (int b = 0; b < 4; ++b) {
     BoneData bone;
     bone.name[0] = static_cast<char>('A' + b);
@@ -44,7 +45,8 @@ ModelData BigModel() {
 // The benchmark file, written once.
 const std::string& ModelPath() {
   static const std::string path = [] {
-    const fs::path file = fs::temp_directory_path() / ("quor_bench_" + std::to_string(::getpid()) + ".model");
+    const fs::path file =
+        fs::temp_directory_path() / ("quor_bench_" + std::to_string(::getpid()) + ".model");
     std::ofstream out(file, std::ios::binary);
     ConvertedFiles::WriteModelFile(out, BigModel());
     return file.string();

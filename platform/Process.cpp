@@ -1,4 +1,5 @@
-// posix_spawn-based process running with an optional output pipe; the program folder from /proc/self/exe.
+// posix_spawn-based process running with an optional output pipe; the program folder from
+// /proc/self/exe.
 #include "platform/Process.h"
 
 #include <spawn.h>

@@ -167,8 +167,9 @@ bool ReadMesh(BoundedReader& r, MeshData& mesh, std::string& problem) {
   const u64 indexBytes = static_cast<u64>(indexCount) * sizeof(u32);
   const u64 boneBytes = static_cast<u64>(boneCount) * kBoneFixedSize;
   if (vertexBytes + indexBytes + boneBytes > r.Remaining()) {
-    problem = fmt::format("a mesh announces {0} vertices, {1} indices and {2} bones but {3} bytes remain",
-                          vertexCount, indexCount, boneCount, r.Remaining());
+    problem =
+        fmt::format("a mesh announces {0} vertices, {1} indices and {2} bones but {3} bytes remain",
+                    vertexCount, indexCount, boneCount, r.Remaining());
     return false;
   }
   mesh.vertices.resize(vertexCount);
@@ -258,10 +259,13 @@ ReadResult ReadTextureFile(std::istream& in, TextureImage& out) {
     if (!r.Value(width) || !r.Value(height) || !r.Value(channels))
       return Damaged(result.version, "the header is cut short");
     if (width < 1 || width > kMaxTextureSize || height < 1 || height > kMaxTextureSize)
-      return Damaged(result.version, fmt::format("the size {0} x {1} is out of range", width, height));
+      return Damaged(result.version,
+                     fmt::format("the size {0} x {1} is out of range", width, height));
     if (channels < 1 || channels > kMaxTextureChannels)
-      return Damaged(result.version, fmt::format("the channel count {0} is out of range", channels));
-    const u64 size = static_cast<u64>(width) * static_cast<u64>(height) * static_cast<u64>(channels);
+      return Damaged(result.version,
+                     fmt::format("the channel count {0} is out of range", channels));
+    const u64 size =
+        static_cast<u64>(width) * static_cast<u64>(height) * static_cast<u64>(channels);
     if (size > r.Remaining())
       return Damaged(result.version,
                      fmt::format("{0} pixel bytes announced but {1} remain", size, r.Remaining()));

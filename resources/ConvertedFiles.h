@@ -66,10 +66,10 @@ struct ReadResult {
 
 // The content of a ".tex" file.
 struct TextureImage {
-  i32 width = 0;          // pixels per row
-  i32 height = 0;         // rows
-  i32 channels = 0;       // bytes per pixel, 1 to 4
-  std::vector<u8> pixels; // width * height * channels bytes
+  i32 width = 0;           // pixels per row
+  i32 height = 0;          // rows
+  i32 channels = 0;        // bytes per pixel, 1 to 4
+  std::vector<u8> pixels;  // width * height * channels bytes
 };
 
 // Reads one ".tex" file from the stream's current position; `out` changes only on success.

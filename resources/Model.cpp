@@ -37,7 +37,8 @@ bool Model::Unload() {
 
 bool Model::ReadModelFile(std::istream& in) {
   ModelData read;
-  if (!ConvertedFiles::ReportReadResult(ConvertedFiles::ReadModelFile(in, read), path)) return false;
+  if (!ConvertedFiles::ReportReadResult(ConvertedFiles::ReadModelFile(in, read), path))
+    return false;
   data = std::move(read);
   return true;
 }

@@ -53,32 +53,32 @@ struct BoneData {
 
 // One node of the model's node tree.
 struct ModelNode {
-  char name[kModelNameSize] = {};  // zero-terminated, padded with zeros
-  ModelMatrix transform;           // relative to the parent node
-  std::vector<ModelNode> children; // in file order
+  char name[kModelNameSize] = {};   // zero-terminated, padded with zeros
+  ModelMatrix transform;            // relative to the parent node
+  std::vector<ModelNode> children;  // in file order
 };
 
 // One mesh: its vertices, triangles (three indices each) and bones.
 struct MeshData {
-  std::vector<ModelVertex> vertices;
-  std::vector<u32> indices;
-  std::vector<BoneData> bones;
+  std::vector<ModelVertex> vertices;  // in file order
+  std::vector<u32> indices;           // vertex indices, three per triangle
+  std::vector<BoneData> bones;        // in file order
 };
 
 // The content of a loaded model.
 struct ModelData {
-  std::vector<MeshData> meshes;
-  f32 boundsVector[3] = {};  // the converter writes the bounding sphere's centre; not used
-  f32 boundsScalar = 0.0f;   // the converter writes the bounding sphere's radius; not used
-  f32 maxCorner[3] = {};     // the bounding box's maximum corner (x, y, z)
-  f32 minCorner[3] = {};     // the bounding box's minimum corner (x, y, z)
-  ModelNode rootNode;        // the node tree
-  ModelMatrix globalInverse; // the inverse of the root node's transform
+  std::vector<MeshData> meshes;  // in file order
+  f32 boundsVector[3] = {};      // the converter writes the bounding sphere's centre; not used
+  f32 boundsScalar = 0.0f;       // the converter writes the bounding sphere's radius; not used
+  f32 maxCorner[3] = {};         // the bounding box's maximum corner (x, y, z)
+  f32 minCorner[3] = {};         // the bounding box's minimum corner (x, y, z)
+  ModelNode rootNode;            // the node tree
+  ModelMatrix globalInverse;     // the inverse of the root node's transform
 };
 
 // A node of the renderer-side skeleton: a copy of a ModelNode.
 struct SkeletonNode {
-  std::string name;
+  std::string name;                    // the node's name
   ModelMatrix transform;               // as in the file, not transposed
   std::vector<SkeletonNode> children;  // in file order
 };
@@ -100,22 +100,22 @@ struct ModelSkeleton {
 
 // One vertex of a renderer mesh, laid out as the renderer's 144-byte GPU vertex.
 struct RenderVertex {
-  f32 position[3] = {};                                                  // offset 0
-  f32 normal[3] = {};                                                    // offset 12
-  f32 texCoord[2] = {};                                                  // offset 24
-  i32 boneIds[4] = {};                                                   // offset 32: bone indices
-  f32 boneWeights[4] = {};                                               // offset 48: 0 = free slot
-  f32 matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};    // offset 64: identity
-  f32 color[4] = {1, 1, 1, 1};                                           // offset 128: white
+  f32 position[3] = {};                                               // offset 0
+  f32 normal[3] = {};                                                 // offset 12
+  f32 texCoord[2] = {};                                               // offset 24
+  i32 boneIds[4] = {};                                                // offset 32: bone indices
+  f32 boneWeights[4] = {};                                            // offset 48: 0 = free slot
+  f32 matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // offset 64: identity
+  f32 color[4] = {1, 1, 1, 1};                                        // offset 128: white
 };
 static_assert(sizeof(RenderVertex) == 144, "the renderer's vertex is 144 bytes");
 
 // One mesh ready for the renderer (still on the CPU, registered with no renderer yet).
 struct RenderMesh {
-  u32 maxInstances = 1000;            // capacity of its instance buffer
-  u32 vertexCount = 0;                // length of `vertices`
-  u32 indexCount = 0;                 // length of `indices`
-  u32 triangleCount = 0;              // indexCount / 3, rounded down
-  std::vector<RenderVertex> vertices;
-  std::vector<u32> indices;           // three per triangle
+  u32 maxInstances = 1000;             // capacity of its instance buffer
+  u32 vertexCount = 0;                 // length of `vertices`
+  u32 indexCount = 0;                  // length of `indices`
+  u32 triangleCount = 0;               // indexCount / 3, rounded down
+  std::vector<RenderVertex> vertices;  // with their bone influences
+  std::vector<u32> indices;            // three per triangle
 };

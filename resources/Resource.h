@@ -27,7 +27,8 @@ public:
   virtual bool Load();
   // Frees or writes back the data; the base does nothing and returns true.
   virtual bool Unload();
-  // Adds type-specific members to the ".meta" object after the four standard ones; the base adds none.
+  // Adds type-specific members to the ".meta" object after the four standard ones; the base adds
+  // none.
   virtual void WriteMetaFields(MetaWriter& writer);
   // Reads those members back when the file is registered; the base reads none.
   virtual void ReadMetaFields(const rapidjson::Document& document);

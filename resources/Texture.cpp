@@ -17,7 +17,8 @@ bool Texture::Unload() {
 
 bool Texture::ReadTextureFile(std::istream& in) {
   ConvertedFiles::TextureImage image;
-  if (!ConvertedFiles::ReportReadResult(ConvertedFiles::ReadTextureFile(in, image), path)) return false;
+  if (!ConvertedFiles::ReportReadResult(ConvertedFiles::ReadTextureFile(in, image), path))
+    return false;
   width = image.width;
   height = image.height;
   channels = image.channels;

@@ -15,13 +15,14 @@ public:
   bool Load() override;
   // Frees the pixel bytes; returns true.
   bool Unload() override;
-  // Reads one ".tex" file from `in` (as Load does from the file); the texture changes only on success.
+  // Reads one ".tex" file from `in` (as Load does from the file); the texture changes only on
+  // success.
   bool ReadTextureFile(std::istream& in);
 
-  i32 width = 0;          // pixels per row
-  i32 height = 0;         // rows
-  i32 channels = 0;       // bytes per pixel, 1 to 4
-  std::vector<u8> pixels; // width * height * channels bytes; empty when unloaded
+  i32 width = 0;           // pixels per row
+  i32 height = 0;          // rows
+  i32 channels = 0;        // bytes per pixel, 1 to 4
+  std::vector<u8> pixels;  // width * height * channels bytes; empty when unloaded
 
   RTTR_ENABLE(Resource)
 };

@@ -27,7 +27,8 @@ enum class SourceKind {
 
 // The kind of `file`, from its extension.
 SourceKind SourceKindOf(const std::filesystem::path& file);
-// The converted file of a source: the source's path with ".tex" or ".model" in place of its extension.
+// The converted file of a source: the source's path with ".tex" or ".model" in place of its
+// extension.
 std::filesystem::path ConvertedPathOf(const std::filesystem::path& source, SourceKind kind);
 
 // Counts of one run.
@@ -52,9 +53,9 @@ bool LoadImageFile(const std::filesystem::path& source, ConvertedFiles::TextureI
 bool LoadModelFile(const std::filesystem::path& source, ModelData& out, std::string& error);
 // Builds the model data of an imported scene (as LoadModelFile does after importing).
 bool BuildModelData(const aiScene& scene, ModelData& out, std::string& error);
-// Writes the animation clips of an imported scene beside the source as ".modelanim" files.
-// The clip format comes with the animation subsystem; until then this writes nothing and
-// returns true.
+// Writes the animation clips of an imported scene beside the source as ".modelanim" files; it
+// is given the scene as imported, before a model without bones is flattened. The clip format
+// comes with the animation subsystem; until then this writes nothing and returns true.
 bool ConvertModelAnimations(const aiScene& scene, const std::filesystem::path& source,
                             std::string& error);
 

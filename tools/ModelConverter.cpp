@@ -120,29 +120,34 @@ void ComputeBounds(ModelData& model) {
 
 const aiScene* ImportScene(Assimp::Importer& importer, const std::filesystem::path& source,
                            std::string& error) {
-  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
+                              aiPrimitiveType_POINT | aiPrimitiveType_LINE);
   importer.SetPropertyInteger(AI_CONFIG_PP_LBW_MAX_WEIGHTS, 4);
-  const unsigned flags = aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_GenSmoothNormals |
-                         aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices |
-                         aiProcess_LimitBoneWeights | aiProcess_ValidateDataStructure;
+  const unsigned flags = aiProcess_Triangulate | aiProcess_SortByPType |
+                         aiProcess_GenSmoothNormals | aiProcess_CalcTangentSpace |
+                         aiProcess_JoinIdenticalVertices | aiProcess_LimitBoneWeights |
+                         aiProcess_ValidateDataStructure;
   const aiScene* scene = importer.ReadFile(source.string(), flags);
   if (scene == nullptr || scene->mRootNode == nullptr ||
       (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
     error = fmt::format("cannot import the model: {0}", importer.GetErrorString());
     return nullptr;
   }
+  return scene;
+}
+
+// The engine draws every mesh of a model with the one root transform, so a model without a
+// skeleton gets its node transforms baked into its vertices (which also drops its animations).
+// A skinned model keeps its node tree: the skinning walks it.
+const aiScene* FlattenIfUnskinned(Assimp::Importer& importer, const aiScene* scene,
+                                  std::string& error) {
   bool skinned = false;
-  for (unsigned m = 0; m < scene->mNumMeshes; ++m) skinned = skinned || scene->mMeshes[m]->HasBones();
-  // The engine draws every mesh of a model with the one root transform, so a model without a
-  // skeleton gets its node transforms baked into its vertices. A skinned model keeps its node
-  // tree: the skinning walks it.
-  if (!skinned) {
-    scene = importer.ApplyPostProcessing(aiProcess_PreTransformVertices);
-    if (scene == nullptr) {
-      error = fmt::format("cannot flatten the model: {0}", importer.GetErrorString());
-      return nullptr;
-    }
-  }
+  for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+    skinned = skinned || scene->mMeshes[m]->HasBones();
+  if (skinned) return scene;
+  scene = importer.ApplyPostProcessing(aiProcess_PreTransformVertices);
+  if (scene == nullptr)
+    error = fmt::format("cannot flatten the model: {0}", importer.GetErrorString());
   return scene;
 }
 
@@ -172,6 +177,7 @@ bool BuildModelData(const aiScene& scene, ModelData& out, std::string& error) {
 bool LoadModelFile(const std::filesystem::path& source, ModelData& out, std::string& error) {
   Assimp::Importer importer;
   const aiScene* scene = ImportScene(importer, source, error);
+  if (scene != nullptr) scene = FlattenIfUnskinned(importer, scene, error);
   return scene != nullptr && BuildModelData(*scene, out, error);
 }
 
@@ -185,6 +191,10 @@ bool ConvertModel(const std::filesystem::path& source, const std::filesystem::pa
   Assimp::Importer importer;
   const aiScene* scene = ImportScene(importer, source, error);
   if (scene == nullptr) return false;
+  // The clips are taken from the scene as imported, before flattening drops them.
+  if (!ConvertModelAnimations(*scene, source, error)) return false;
+  scene = FlattenIfUnskinned(importer, scene, error);
+  if (scene == nullptr) return false;
   ModelData model;
   if (!BuildModelData(*scene, model, error)) return false;
   std::ostringstream bytes;
@@ -192,7 +202,7 @@ bool ConvertModel(const std::filesystem::path& source, const std::filesystem::pa
     error = "the model cannot be written in the model format (too large or too deep)";
     return false;
   }
-  return SaveConvertedFile(target, bytes.str(), error) && ConvertModelAnimations(*scene, source, error);
+  return SaveConvertedFile(target, bytes.str(), error);
 }
 
 }  // namespace Mellifer

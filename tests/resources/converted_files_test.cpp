@@ -27,7 +27,8 @@ ConvertedFiles::ReadResult ReadModel(const std::string& bytes, ModelData& out) {
   return ConvertedFiles::ReadModelFile(in, out);
 }
 
-ConvertedFiles::ReadResult ReadTexture(const std::string& bytes, ConvertedFiles::TextureImage& out) {
+ConvertedFiles::ReadResult ReadTexture(const std::string& bytes,
+                                       ConvertedFiles::TextureImage& out) {
   std::istringstream in(bytes);
   return ConvertedFiles::ReadTextureFile(in, out);
 }
@@ -64,7 +65,7 @@ struct RawModel {
   u32 weightCount = 1;
   u32 weightVertex = 2;
   u32 rootChildren = 0;
-  u32 chainDepth = 1;  // the node tree is a chain this deep (root included)
+  u32 chainDepth = 1;    // the node tree is a chain this deep (root included)
   bool withTail = true;  // the bounds and global inverse after the tree
 
   std::string Build() const {
@@ -133,24 +134,33 @@ TEST(ConvertedFilesTest, TextureRoundTripReadsSixteenPixelBytesAfterTheHeader) {
 TEST(ConvertedFilesTest, ModelCasesAreAcceptedOrRefusedAsDamaged) {
   struct Case {
     const char* what;
-    std::function<void(RawModel&)> change;
     ReadStatus expected;
     const char* problem;  // part of the reported problem
+    std::function<void(RawModel&)> change;
   };
   const std::vector<Case> cases = {
-      {"plain file", [](RawModel&) {}, ReadStatus::Ok, ""},
-      {"version 10", [](RawModel& m) { m.version = 10; }, ReadStatus::OldVersion, ""},
-      {"version 12", [](RawModel& m) { m.version = 12; }, ReadStatus::Ok, ""},
-      {"huge mesh count", [](RawModel& m) { m.meshCount = 0xffffffffu; }, ReadStatus::Damaged, "meshes announced"},
-      {"two meshes, one present", [](RawModel& m) { m.meshCount = 2; }, ReadStatus::Damaged, ""},
-      {"huge vertex count", [](RawModel& m) { m.vertexCount = 0xffffffffu; }, ReadStatus::Damaged, "announces"},
-      {"index past the vertices", [](RawModel& m) { m.indices = {0, 1, 3}; }, ReadStatus::Damaged, "uses vertex 3"},
-      {"weight on a missing vertex", [](RawModel& m) { m.weightVertex = 3; }, ReadStatus::Damaged, "weighs vertex 3"},
-      {"huge weight count", [](RawModel& m) { m.weightCount = 0x20000000u; }, ReadStatus::Damaged, "weights"},
-      {"huge child count", [](RawModel& m) { m.rootChildren = 0xffffffffu; }, ReadStatus::Damaged, "children"},
-      {"tree as deep as allowed", [](RawModel& m) { m.chainDepth = ConvertedFiles::kMaxNodeDepth; }, ReadStatus::Ok, ""},
-      {"tree one level deeper", [](RawModel& m) { m.chainDepth = ConvertedFiles::kMaxNodeDepth + 1; }, ReadStatus::Damaged, "deeper than 1024"},
-      {"no bounds after the tree", [](RawModel& m) { m.withTail = false; }, ReadStatus::Damaged, "bounds"},
+      {"plain file", ReadStatus::Ok, "", [](RawModel&) {}},
+      {"version 10", ReadStatus::OldVersion, "", [](RawModel& m) { m.version = 10; }},
+      {"version 12", ReadStatus::Ok, "", [](RawModel& m) { m.version = 12; }},
+      {"huge mesh count", ReadStatus::Damaged, "meshes announced",
+       [](RawModel& m) { m.meshCount = 0xffffffffu; }},
+      {"two meshes, one present", ReadStatus::Damaged, "", [](RawModel& m) { m.meshCount = 2; }},
+      {"huge vertex count", ReadStatus::Damaged, "announces",
+       [](RawModel& m) { m.vertexCount = 0xffffffffu; }},
+      {"index past the vertices", ReadStatus::Damaged, "uses vertex 3",
+       [](RawModel& m) { m.indices.back() = 3; }},
+      {"weight on a missing vertex", ReadStatus::Damaged, "weighs vertex 3",
+       [](RawModel& m) { m.weightVertex = 3; }},
+      {"huge weight count", ReadStatus::Damaged, "weights",
+       [](RawModel& m) { m.weightCount = 0x20000000u; }},
+      {"huge child count", ReadStatus::Damaged, "children",
+       [](RawModel& m) { m.rootChildren = 0xffffffffu; }},
+      {"tree as deep as allowed", ReadStatus::Ok, "",
+       [](RawModel& m) { m.chainDepth = ConvertedFiles::kMaxNodeDepth; }},
+      {"tree one level deeper", ReadStatus::Damaged, "deeper than 1024",
+       [](RawModel& m) { m.chainDepth = ConvertedFiles::kMaxNodeDepth + 1; }},
+      {"no bounds after the tree", ReadStatus::Damaged, "bounds",
+       [](RawModel& m) { m.withTail = false; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,7 +201,8 @@ TEST(ConvertedFilesTest, TextureCasesAreAcceptedOrRefusedAsDamaged) {
       {"no channels", RawTexture(11, 2, 2, 0, 16), ReadStatus::Damaged},
       {"five channels", RawTexture(11, 2, 2, 5, 20), ReadStatus::Damaged},
       {"too wide", RawTexture(11, 32769, 1, 1, 32769), ReadStatus::Damaged},
-      {"product beyond 32 bits, few bytes", RawTexture(11, 32768, 32768, 4, 16), ReadStatus::Damaged},
+      {"product beyond 32 bits, few bytes", RawTexture(11, 32768, 32768, 4, 16),
+       ReadStatus::Damaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,7 +218,8 @@ TEST(ConvertedFilesTest, EveryTruncationIsRefusedAndLeavesTheOutputAlone) {
   for (std::size_t cut = 0; cut < model.size(); ++cut) {
     ModelData out = sentinel;
     const auto result = ReadModel(model.substr(0, cut), out);
-    ASSERT_EQ(result.status, cut < 4 ? ReadStatus::OldVersion : ReadStatus::Damaged) << "cut at " << cut;
+    ASSERT_EQ(result.status, cut < 4 ? ReadStatus::OldVersion : ReadStatus::Damaged)
+        << "cut at " << cut;
     ASSERT_EQ(ModelBytes(out), sentinelBytes) << "cut at " << cut;
   }
   const std::string texture = TextureBytes(TestSupport::SmallTexture());
@@ -241,7 +253,8 @@ TEST(ConvertedFilesTest, RandomCorruptionNeverReadsOutOfBounds) {
       ConvertedFiles::TextureImage out;
       if (ReadTexture(bytes, out).status == ReadStatus::Ok) {
         ++accepted;
-        ASSERT_EQ(out.pixels.size(), static_cast<std::size_t>(out.width) * out.height * out.channels);
+        ASSERT_EQ(out.pixels.size(),
+                  static_cast<std::size_t>(out.width) * out.height * out.channels);
       }
     } else {
       ModelData out;
@@ -281,7 +294,9 @@ TEST(ConvertedFilesTest, StreamsThatCannotSeekAreReadAndStillBounded) {
 TEST(ConvertedFilesTest, WriterRefusesModelsTheReaderWouldRefuse) {
   const std::vector<std::function<void(ModelData&)>> breaks = {
       [](ModelData& m) { m.meshes[0].indices.push_back(7); },
-      [](ModelData& m) { m.meshes[1].bones[0].weights.push_back({4, 1.0f}); },
+      [](ModelData& m) {
+        m.meshes[1].bones[0].weights.push_back({4, 1.0f});
+      },
       [](ModelData& m) {
         ModelNode* node = &m.rootNode;
         for (u32 d = 1; d <= ConvertedFiles::kMaxNodeDepth; ++d) {

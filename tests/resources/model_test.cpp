@@ -169,8 +169,9 @@ TEST_F(ModelTest, RootTransformSkipsAssimpHelperNodes) {
       child.transform = CountingMatrix(100.0f * static_cast<f32>(i + 1));
       data.rootNode.children.push_back(child);
     }
-    const ModelMatrix expected =
-        c.expected < 0 ? ModelMatrix::Identity() : TransposedMatrix(CountingMatrix(100.0f * (c.expected + 1)));
+    const ModelMatrix expected = c.expected < 0
+                                     ? ModelMatrix::Identity()
+                                     : TransposedMatrix(CountingMatrix(100.0f * (c.expected + 1)));
     const ModelMatrix got = FromData(data).GetRootNodeTransform();
     EXPECT_EQ(got, expected);
   }

@@ -57,7 +57,8 @@ TEST_F(TextureTest, LoadAcceptsVersion11AndNewerAndWarnsOnOlder) {
       EXPECT_EQ(texture.width, 2);
       EXPECT_EQ(texture.height, 2);
       EXPECT_EQ(texture.channels, 4);
-      EXPECT_EQ(texture.pixels, TestSupport::SmallTexture().pixels);  // the 16 bytes after the header
+      EXPECT_EQ(texture.pixels,
+                TestSupport::SmallTexture().pixels);  // the 16 bytes after the header
     } else {
       EXPECT_TRUE(texture.pixels.empty());
     }

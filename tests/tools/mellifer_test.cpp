@@ -39,8 +39,8 @@ protected:
 
   // A 2 x 2 RGBA PNG: top row red and green, bottom row blue and white.
   void WriteSamplePng(const fs::path& file) {
-    ASSERT_TRUE(TestSupport::WritePng(file, 2, 2, 4,
-                                      {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}));
+    ASSERT_TRUE(TestSupport::WritePng(
+        file, 2, 2, 4, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}));
   }
   void WriteSampleProject() {
     WriteSamplePng(assets / "Checker.png");
@@ -50,7 +50,9 @@ protected:
   static void Age(const fs::path& file, int seconds) {
     fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(seconds));
   }
-  static std::string Bytes(const fs::path& file) { return Core::ReadFileToString(file.string()).text; }
+  static std::string Bytes(const fs::path& file) {
+    return Core::ReadFileToString(file.string()).text;
+  }
 
   fs::path project;
   fs::path assets;
@@ -58,16 +60,18 @@ protected:
 
 TEST_F(MelliferTest, SourcesAreKnownByTheirExtensionInAnyCase) {
   const std::vector<std::pair<std::string, SourceKind>> cases = {
-      {"a.png", SourceKind::Image},  {"a.PNG", SourceKind::Image},  {"a.JpEg", SourceKind::Image},
-      {"a.jpg", SourceKind::Image},  {"a.tga", SourceKind::Image},  {"a.BMP", SourceKind::Image},
-      {"a.gltf", SourceKind::Model}, {"a.GLB", SourceKind::Model},  {"a.obj", SourceKind::Model},
-      {"a.FBX", SourceKind::Model},  {"a.tex", SourceKind::None},   {"a.model", SourceKind::None},
-      {"a.png.meta", SourceKind::None}, {"a.mtl", SourceKind::None}, {"png", SourceKind::None},
+      {"a.png", SourceKind::Image},     {"a.PNG", SourceKind::Image}, {"a.JpEg", SourceKind::Image},
+      {"a.jpg", SourceKind::Image},     {"a.tga", SourceKind::Image}, {"a.BMP", SourceKind::Image},
+      {"a.gltf", SourceKind::Model},    {"a.GLB", SourceKind::Model}, {"a.obj", SourceKind::Model},
+      {"a.FBX", SourceKind::Model},     {"a.tex", SourceKind::None},  {"a.model", SourceKind::None},
+      {"a.png.meta", SourceKind::None}, {"a.mtl", SourceKind::None},  {"png", SourceKind::None},
       {".png", SourceKind::None},
   };
   for (const auto& [name, kind] : cases) EXPECT_EQ(Mellifer::SourceKindOf(name), kind) << name;
-  EXPECT_EQ(Mellifer::ConvertedPathOf("Assets/T/Wood.PNG", SourceKind::Image), fs::path("Assets/T/Wood.tex"));
-  EXPECT_EQ(Mellifer::ConvertedPathOf("Assets/M/a.b.fbx", SourceKind::Model), fs::path("Assets/M/a.b.model"));
+  EXPECT_EQ(Mellifer::ConvertedPathOf("Assets/T/Wood.PNG", SourceKind::Image),
+            fs::path("Assets/T/Wood.tex"));
+  EXPECT_EQ(Mellifer::ConvertedPathOf("Assets/M/a.b.fbx", SourceKind::Model),
+            fs::path("Assets/M/a.b.model"));
 }
 
 TEST_F(MelliferTest, ConvertsAProjectIntoFilesTheResourcesLoad) {
@@ -82,7 +86,8 @@ TEST_F(MelliferTest, ConvertsAProjectIntoFilesTheResourcesLoad) {
   EXPECT_EQ(texture.width, 2);
   EXPECT_EQ(texture.channels, 4);
   // Bottom row first: blue, white, then red, green.
-  EXPECT_EQ(texture.pixels, (std::vector<u8>{0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255}));
+  EXPECT_EQ(texture.pixels,
+            (std::vector<u8>{0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255}));
 
   Model model;
   model.path = (assets / "Models" / "Cube.model").generic_string();
@@ -119,7 +124,8 @@ TEST_F(MelliferTest, FailedConversionKeepsThePreviousGoodFile) {
   const Mellifer::ConvertReport report = Mellifer::ConvertAssets(assets);
   EXPECT_EQ(report.failed, 1);
   EXPECT_EQ(report.upToDate, 1);
-  EXPECT_TRUE(app.Has(spdlog::level::err, "Failed to convert " + Core::ToEnginePath(assets / "Checker.png")));
+  EXPECT_TRUE(app.Has(spdlog::level::err,
+                      "Failed to convert " + Core::ToEnginePath(assets / "Checker.png")));
   EXPECT_EQ(Bytes(assets / "Checker.tex"), good);
   EXPECT_FALSE(fs::exists(assets / "Checker.tex.tmp"));
 }
@@ -172,7 +178,8 @@ TEST_F(MelliferProgramTest, ConvertsTheWorkingFoldersAssetsAndReports) {
   std::ofstream("Assets/Broken.tga") << "not an image";
   run = RunMellifer();
   EXPECT_EQ(run.exitCode, 1) << run.output;
-  EXPECT_NE(run.output.find("Failed to convert Assets/Broken.tga"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Failed to convert Assets/Broken.tga"), std::string::npos)
+      << run.output;
 }
 
 TEST_F(MelliferProgramTest, RefusesArgumentsAndAMissingAssetsFolder) {

@@ -31,7 +31,8 @@ protected:
   // Index of the vertex at (x, y, 0) in `mesh`, or -1.
   static int VertexAt(const MeshData& mesh, f32 x, f32 y) {
     for (std::size_t i = 0; i < mesh.vertices.size(); ++i)
-      if (mesh.vertices[i].position[0] == x && mesh.vertices[i].position[1] == y) return static_cast<int>(i);
+      if (mesh.vertices[i].position[0] == x && mesh.vertices[i].position[1] == y)
+        return static_cast<int>(i);
     return -1;
   }
 
@@ -72,7 +73,8 @@ TEST_F(ModelConverterTest, CubeBecomesOneMeshOfTwelveTriangles) {
   }
   EXPECT_NEAR(model.boundsScalar, 0.866f, 1e-3f);  // half the diagonal
   for (const ModelVertex& v : model.meshes[0].vertices) {
-    const f32 length = v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2];
+    const f32 length =
+        v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2];
     EXPECT_NEAR(length, 1.0f, 1e-4f);
   }
 }
@@ -86,7 +88,8 @@ TEST_F(ModelConverterTest, SkinnedModelKeepsBonesWeightsAndNodeTree) {
   ASSERT_TRUE(model.Load());
   ASSERT_EQ(model.data.meshes.size(), 1u);
   const MeshData& mesh = model.data.meshes[0];
-  const int allHip = VertexAt(mesh, 0, 0), half = VertexAt(mesh, 1, 0), allKnee = VertexAt(mesh, 0, 1);
+  const int allHip = VertexAt(mesh, 0, 0), half = VertexAt(mesh, 1, 0),
+            allKnee = VertexAt(mesh, 0, 1);
   ASSERT_GE(allHip, 0);
   ASSERT_GE(half, 0);
   ASSERT_GE(allKnee, 0);

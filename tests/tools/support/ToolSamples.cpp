@@ -42,7 +42,8 @@ const char* kViewsAndAccessors = R"(
     {"bufferView": 4, "componentType": 5126, "count": 2, "type": "MAT4"}
   ],)";
 
-void WriteGltf(const std::filesystem::path& folder, const std::string& name, const std::string& body) {
+void WriteGltf(const std::filesystem::path& folder, const std::string& name,
+               const std::string& body) {
   std::ofstream(folder / (name + ".bin"), std::ios::binary) << SampleBuffer();
   std::ofstream(folder / (name + ".gltf"))
       << "{\n  \"asset\": {\"version\": \"2.0\"},\n  \"buffers\": [{\"uri\": \"" << name
@@ -53,7 +54,8 @@ void WriteGltf(const std::filesystem::path& folder, const std::string& name, con
 
 bool WritePng(const std::filesystem::path& file, int width, int height, int channels,
               const std::vector<u8>& pixels) {
-  return stbi_write_png(file.c_str(), width, height, channels, pixels.data(), width * channels) != 0;
+  return stbi_write_png(file.c_str(), width, height, channels, pixels.data(), width * channels) !=
+         0;
 }
 
 std::string CubeObj() {
