@@ -2,11 +2,11 @@
 // data, and the renderer meshes, root transform and skeleton built from a loaded model.
 #include "resources/Model.h"
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -169,14 +169,14 @@ TEST_F(ModelTest, RootTransformSkipsAssimpHelperNodes) {
       child.transform = CountingMatrix(100.0f * static_cast<f32>(i + 1));
       data.rootNode.children.push_back(child);
     }
-    const ModelMatrix expected = c.expected < 0
-                                     ? ModelMatrix::Identity()
-                                     : TransposedMatrix(CountingMatrix(100.0f * (c.expected + 1)));
-    const ModelMatrix got = FromData(data).GetRootNodeTransform();
+    const Core::Math::Mat4x4 expected =
+        c.expected < 0 ? Core::Math::Mat4x4::Identity()
+                       : Core::Math::Transposed(CountingMatrix(100.0f * (c.expected + 1)));
+    const Core::Math::Mat4x4 got = FromData(data).GetRootNodeTransform();
     EXPECT_EQ(got, expected);
   }
   // Transposed: element (row 0, column 1) comes from (row 1, column 0).
-  EXPECT_EQ(TransposedMatrix(CountingMatrix(0)).m[1], 4.0f);
+  EXPECT_EQ(Core::Math::Transposed(CountingMatrix(0)).m[1], 4.0f);
 }
 
 TEST_F(ModelTest, SkeletonHasOneBonePerNameAndTheFirstOffsetWins) {
@@ -191,7 +191,7 @@ TEST_F(ModelTest, SkeletonHasOneBonePerNameAndTheFirstOffsetWins) {
   EXPECT_EQ(skeleton.boneIndices.at("OnlyFirst"), 1);
   EXPECT_EQ(skeleton.boneIndices.at("OnlySecond"), 2);
   EXPECT_EQ(skeleton.bones[0].offsetMatrix, CountingMatrix(100));  // not mesh 1's 200
-  EXPECT_EQ(skeleton.bones[2].finalMatrix, ModelMatrix::Identity());
+  EXPECT_EQ(skeleton.bones[2].finalMatrix, Core::Math::Mat4x4::Identity());
   EXPECT_EQ(skeleton.globalInverse, CountingMatrix(5000));
   // The node tree is copied as it is, not transposed.
   EXPECT_EQ(skeleton.rootNode.name, "Root");
