@@ -3,8 +3,9 @@
 // instance (ModelSkeleton), and the meshes handed to the renderer for upload (RenderMesh).
 // Nothing here touches the GPU.
 //
-// Matrices are the engine's 4x4 matrices (Core::Math::Mat4x4), row r, column c at index r * 4 + c,
-// translation in elements 3, 7 and 11: the files store them in this order and are copied as they are.
+// Matrices are the engine's 4x4 matrices (Core::Math::Mat4x4): row r, column c at index
+// r * 4 + c, translation in elements 3, 7 and 11. The files store them in this order and are
+// copied as they are.
 #pragma once
 #include <string>
 #include <unordered_map>
