@@ -1,0 +1,21 @@
+// Reflected names of the placeholder resource classes (the type names of the type table).
+#include <rttr/registration>
+
+#include "resources/AIPlaceholders.h"
+#include "resources/AnimationPlaceholders.h"
+#include "resources/AudioPlaceholders.h"
+#include "resources/ScenePlaceholders.h"
+#include "resources/ScriptPlaceholders.h"
+
+// Called once by RegisterResourceReflection.
+void RegisterPlaceholderResourceReflection() {
+  rttr::registration::class_<Subscene>("Subscene");
+  rttr::registration::class_<Scene>("Scene");
+  rttr::registration::class_<Prefab>("Prefab");
+  rttr::registration::class_<CSharpScript>("CSharpScripts");
+  rttr::registration::class_<Audio>("Audio");
+  rttr::registration::class_<Animation>("ModelAnim");
+  rttr::registration::class_<AnimationController>("AnimationController");
+  rttr::registration::class_<AIBTreeJson>("AIBehaviorTree");
+  rttr::registration::class_<AIBboardJson>("AIBlackboard");
+}
