@@ -35,7 +35,8 @@ public:
   virtual void SetVSync(bool on) = 0;
   // The stored VSync flag.
   virtual bool GetVSync() const = 0;
-  // Enters (covering the display) or leaves full screen (back to the windowed position and size).
+  // Enters full screen (a borderless window covering its display, as on Windows) or leaves it
+  // (borders, position and size as before).
   virtual void SetFullscreen(bool on) = 0;
   // Whether the window is full screen.
   virtual bool IsFullscreen() const = 0;

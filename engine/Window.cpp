@@ -205,20 +205,20 @@ void Window::SetTitle(const std::string& text) {
 void Window::SetFullscreen(bool on) {
   if (handle == nullptr || on == fullscreen) return;
   if (on) {
-    SDL_GetWindowPosition(handle, &x, &y);
-    windowedWidth = width;
-    windowedHeight = height;
-    if (SDL_SetWindowFullscreen(handle, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(handle), &display) != 0) {
       Core::Log::Core()->warn("Could not enter full screen: {0}", SDL_GetError());
       return;
     }
+    SDL_GetWindowPosition(handle, &x, &y);
+    windowedWidth = width;
+    windowedHeight = height;
+    SDL_SetWindowBordered(handle, SDL_FALSE);
+    SDL_SetWindowPosition(handle, display.x, display.y);
+    SDL_SetWindowSize(handle, display.w, display.h);
     fullscreen = true;
   } else {
-    if (SDL_SetWindowFullscreen(handle, 0) != 0) {
-      Core::Log::Core()->warn("Could not leave full screen: {0}", SDL_GetError());
-      return;
-    }
-    // Not every window manager (nor none at all) puts the old size back: do it here.
+    SDL_SetWindowBordered(handle, SDL_TRUE);
     SDL_SetWindowSize(handle, windowedWidth, windowedHeight);
     SDL_SetWindowPosition(handle, x, y);
     fullscreen = false;
