@@ -104,12 +104,12 @@ void Window::ReadClientSize() {
 void Window::PollMessages() {
   if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
   while (SDL_PollEvent(&message) != 0) {
-    HandleEvent(message);
+    WndProc(message);
     if (message.type == SDL_DROPFILE || message.type == SDL_DROPTEXT) SDL_free(message.drop.file);
   }
 }
 
-void Window::HandleEvent(const SDL_Event& event) {
+void Window::WndProc(const SDL_Event& event) {
   if (eventHook != nullptr && editorShown != nullptr && *editorShown) eventHook(eventHookContext, event);
   std::vector<WindowMessage> messages;
   TranslateEvent(event, translator, messages);

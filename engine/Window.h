@@ -66,9 +66,9 @@ public:
   void SetEditorShownFlag(const bool* shown) override { editorShown = shown; }
   void SetEventHook(WindowEventHook hook, void* context) override;
 
-  // The pump's work for one event: the editor hook (while the editor is shown), then the
-  // translation and its messages. Tests feed events through it.
-  void HandleEvent(const SDL_Event& event);
+  // The message handler, for one SDL event: the editor hook (while the editor is shown), then
+  // the translation and its messages. PollMessages calls it; tests feed events through it.
+  void WndProc(const SDL_Event& event);
 
   // The WindowCloseEvent handler: closes while the editor is hidden; returns false so the
   // editor's handler still runs.

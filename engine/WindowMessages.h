@@ -2,7 +2,7 @@
 // messages, each an input-state change and/or an event to publish, in order. The translation is a
 // pure function of the event and a small state (the drop being collected, the size to report
 // when the window comes back from being minimised), so it is tested without a display; the window
-// applies the messages (Window::HandleEvent).
+// applies the messages (Window::WndProc).
 //
 // The rules follow the Windows window procedure the engine was written against:
 // - minimising reports WindowMinimizeEvent then a 0 x 0 resize; restoring reports the size again;

@@ -123,13 +123,13 @@ Input& InputOf(Window& w) { return static_cast<Input&>(**w.GetInput()); }
 TEST(WindowPumpTest, MessagesReachTheInputAndTheEvents) {
   Window w;
   EventLog log;
-  w.HandleEvent(KeyEv(true, SDL_SCANCODE_W));
+  w.WndProc(KeyEv(true, SDL_SCANCODE_W));
   SDL_Event motion{};
   motion.type = SDL_MOUSEMOTION;
   motion.motion.x = 12;
   motion.motion.y = 34;
-  w.HandleEvent(motion);
-  w.HandleEvent(WindowEv(SDL_WINDOWEVENT_LEAVE));
+  w.WndProc(motion);
+  w.WndProc(WindowEv(SDL_WINDOWEVENT_LEAVE));
   EXPECT_TRUE(InputOf(w).GetKeyPressed('W'));
   EXPECT_FALSE(InputOf(w).GetTrackingArmed());
   EXPECT_EQ(log.lines, (std::vector<std::string>{"KeyPressed 87", "MouseMoved 12,34"}));
@@ -138,12 +138,12 @@ TEST(WindowPumpTest, MessagesReachTheInputAndTheEvents) {
 TEST(WindowPumpTest, MinimisingPublishesMinimizeThenAZeroResize) {
   Window w;
   EventLog log;
-  w.HandleEvent(WindowEv(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600));
+  w.WndProc(WindowEv(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600));
   EXPECT_EQ(w.GetWidth(), 800);
-  w.HandleEvent(WindowEv(SDL_WINDOWEVENT_MINIMIZED));
+  w.WndProc(WindowEv(SDL_WINDOWEVENT_MINIMIZED));
   EXPECT_EQ(w.GetWidth(), 0);
   EXPECT_EQ(w.GetHeight(), 0);
-  w.HandleEvent(WindowEv(SDL_WINDOWEVENT_RESTORED));
+  w.WndProc(WindowEv(SDL_WINDOWEVENT_RESTORED));
   EXPECT_EQ(w.GetWidth(), 800);
   EXPECT_EQ(w.GetHeight(), 600);
   EXPECT_EQ(log.lines, (std::vector<std::string>{"Resize 800x600", "Minimize", "Resize 0x0", "Resize 800x600"}));
@@ -155,13 +155,13 @@ TEST(WindowPumpTest, ADoubleClickPublishesTwoPressesButSetsTheButtonOnce) {
   Input& in = InputOf(w);
   in.Init();
   in.Update();
-  w.HandleEvent(ButtonEv(true, 1));
+  w.WndProc(ButtonEv(true, 1));
   EXPECT_EQ(in.GetMouseButtonState(0), 2);
   in.Update();
-  w.HandleEvent(ButtonEv(false, 1));
-  w.HandleEvent(ButtonEv(true, 2));
+  w.WndProc(ButtonEv(false, 1));
+  w.WndProc(ButtonEv(true, 2));
   EXPECT_EQ(in.GetMouseButtonState(0), 3);  // the double click changed nothing
-  w.HandleEvent(ButtonEv(false, 2));
+  w.WndProc(ButtonEv(false, 2));
   in.Update();
   EXPECT_EQ(in.GetMouseButtonState(0), 0);
   EXPECT_EQ(log.lines,
@@ -175,11 +175,11 @@ TEST(WindowPumpTest, SystemKeysChangeNoStateButDoNotLeaveKeysHeld) {
   EventLog log;
   Input& in = InputOf(w);
   in.Init();
-  w.HandleEvent(KeyEv(true, SDL_SCANCODE_W));
-  w.HandleEvent(KeyEv(true, SDL_SCANCODE_LALT, KMOD_LALT));
-  w.HandleEvent(KeyEv(true, SDL_SCANCODE_D, KMOD_LALT));
-  w.HandleEvent(KeyEv(false, SDL_SCANCODE_W, KMOD_LALT));
-  w.HandleEvent(KeyEv(false, SDL_SCANCODE_D, KMOD_LALT));
+  w.WndProc(KeyEv(true, SDL_SCANCODE_W));
+  w.WndProc(KeyEv(true, SDL_SCANCODE_LALT, KMOD_LALT));
+  w.WndProc(KeyEv(true, SDL_SCANCODE_D, KMOD_LALT));
+  w.WndProc(KeyEv(false, SDL_SCANCODE_W, KMOD_LALT));
+  w.WndProc(KeyEv(false, SDL_SCANCODE_D, KMOD_LALT));
   EXPECT_EQ(in.GetKeyState('W'), 3);
   EXPECT_EQ(in.GetKeyState('D'), 0);
   EXPECT_EQ(in.GetKeyState(Platform::Key::Alt), 0);
@@ -196,7 +196,7 @@ TEST(WindowPumpTest, OneDropOfSeveralFilesIsOneEvent) {
     SDL_Event e{};
     e.type = type;
     e.drop.file = file;
-    w.HandleEvent(e);
+    w.WndProc(e);
   }
   EXPECT_EQ(log.lines, (std::vector<std::string>{"Drop /tmp/a.png /tmp/b.ogg"}));
 }
@@ -211,15 +211,15 @@ TEST(WindowPumpTest, TheEditorHookAndTheEngineBothGetEveryEvent) {
                  &seen);
   bool editorShown = true;
   w.SetEditorShownFlag(&editorShown);
-  w.HandleEvent(KeyEv(true, SDL_SCANCODE_F1));
-  w.HandleEvent(WindowEv(SDL_WINDOWEVENT_CLOSE));
-  w.HandleEvent(WindowEv(SDL_WINDOWEVENT_EXPOSED));
+  w.WndProc(KeyEv(true, SDL_SCANCODE_F1));
+  w.WndProc(WindowEv(SDL_WINDOWEVENT_CLOSE));
+  w.WndProc(WindowEv(SDL_WINDOWEVENT_EXPOSED));
   EXPECT_EQ(seen, (std::vector<u32>{SDL_KEYDOWN, SDL_WINDOWEVENT, SDL_WINDOWEVENT}));
   EXPECT_EQ(log.lines, (std::vector<std::string>{"KeyPressed 112", "Close"}));
   EXPECT_TRUE(InputOf(w).GetKeyPressed(Platform::Key::F1));
 
   editorShown = false;  // hidden: the UI is not fed (it draws no frame to use them)
-  w.HandleEvent(KeyEv(false, SDL_SCANCODE_F1));
+  w.WndProc(KeyEv(false, SDL_SCANCODE_F1));
   EXPECT_EQ(seen.size(), 3u);
   EXPECT_EQ(log.lines.back(), "KeyReleased 112");
 }
@@ -271,7 +271,7 @@ TEST_F(WindowCloseTest, WithTheEditorShownOnlyTheEditorCloses) {
 }
 
 TEST_F(WindowCloseTest, WithoutAnEditorFlagTheEditorCountsAsHidden) {
-  window.HandleEvent(WindowEv(SDL_WINDOWEVENT_CLOSE));
+  window.WndProc(WindowEv(SDL_WINDOWEVENT_CLOSE));
   EXPECT_FALSE(window.IsOpen());
 }
 
