@@ -371,6 +371,7 @@ protected:
   void SetUp() override {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video device: " << SDL_GetError();
     started = true;
+    if (std::string(SDL_GetCurrentVideoDriver()) == "dummy") GTEST_SKIP() << "the dummy video driver has no windows";
   }
   void TearDown() override {
     if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
