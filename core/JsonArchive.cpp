@@ -55,6 +55,18 @@ rttr::instance Unwrap(const rttr::instance& instance) {
   return instance;
 }
 
+// True when `v` holds a null pointer or an empty shared pointer. RTTR dereferences a pointer
+// when it makes an instance of it, so this is asked first.
+bool IsNull(const rttr::variant& v) {
+  const rttr::type t = v.get_type();
+  if (t.is_wrapper()) {
+    const rttr::variant inner = v.extract_wrapped_value();
+    return !inner.is_valid() || IsNull(inner);
+  }
+  if (t.is_pointer()) return v == rttr::variant(nullptr);
+  return false;
+}
+
 bool IsSignedByte(const rttr::type& t) { return t == rttr::type::get<i8>() || t == rttr::type::get<char>(); }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,12 +195,11 @@ void WriteValue(JsonWriter& w, const rttr::variant& value, std::string_view name
     return;
   }
   if (!t.get_properties().empty()) {
-    const rttr::instance obj(value);
-    if (!obj.is_valid()) {
-      w.Null();  // a null pointer
+    if (IsNull(value)) {
+      w.Null();
       return;
     }
-    WriteObjectForm(w, obj, depth);
+    WriteObjectForm(w, rttr::instance(value), depth);
     return;
   }
   bool ok = false;
@@ -334,8 +345,7 @@ bool ReadValue(rttr::variant& value, const rapidjson::Value& json, std::string_v
   }
   if (json.IsObject()) {
     if (t.is_wrapper()) {
-      rttr::instance target = rttr::instance(value).get_wrapped_instance();
-      if (!target.is_valid()) {
+      if (IsNull(value)) {
         // An empty shared pointer gets a new object to read into.
         rttr::variant made = MakeValue(t);
         if (!made.is_valid()) {
@@ -346,7 +356,7 @@ bool ReadValue(rttr::variant& value, const rapidjson::Value& json, std::string_v
       }
       return ReadObjectImpl(json, rttr::instance(value), depth + 1);
     }
-    if (t.is_pointer() || t.get_properties().empty()) {
+    if (t.is_pointer() || t.get_properties().empty()) {  // raw pointers are not owned: not read into
       Log::App()->warn("JSON: \"{0}\" expects {1}, found an object; skipped", name, ToString(t.get_name()));
       return false;
     }

@@ -25,16 +25,15 @@ using ArchiveTest::Fixture;
 
 namespace {
 
-// Collects what "APP" logs while it lives (the test main turns the loggers off).
+// Collects what "APP" logs while it lives, in place of its console output.
 class LogCapture {
 public:
-  LogCapture() : m_Level(Core::Log::App()->level()) {
-    Core::Log::App()->sinks().push_back(m_Sink);
+  LogCapture() : m_Sinks(Core::Log::App()->sinks()), m_Level(Core::Log::App()->level()) {
+    Core::Log::App()->sinks() = {m_Sink};
     Core::Log::App()->set_level(spdlog::level::trace);
   }
   ~LogCapture() {
-    auto& sinks = Core::Log::App()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), m_Sink), sinks.end());
+    Core::Log::App()->sinks() = m_Sinks;
     Core::Log::App()->set_level(m_Level);
   }
   std::string Text() const {
@@ -45,6 +44,7 @@ public:
 
 private:
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_Sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
+  std::vector<spdlog::sink_ptr> m_Sinks;  // the logger's own sinks, put back at the end
   spdlog::level::level_enum m_Level = spdlog::level::off;
 };
 
@@ -257,10 +257,15 @@ TEST_F(JsonArchiveTest, InstanceFormIsKeyedByTheTypeName) {
   EXPECT_EQ(untouched, ArchiveTest::MakeSample());
 }
 
-TEST_F(JsonArchiveTest, UnnamedEnumeratorIsWrittenAsItsNumber) {
+TEST_F(JsonArchiveTest, UnnamedEnumeratorAndEmptySharedPointerHaveTheirOwnForms) {
   Fixture f;
   f.shape = static_cast<ArchiveTest::Shape>(9);
-  EXPECT_NE(Write(f).find("\"shape\": 9,"), std::string::npos);
+  const std::string text = Write(f);
+  EXPECT_NE(text.find("\"shape\": 9,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"shared\": null\n"), std::string::npos) << text;
+  Fixture read = ArchiveTest::MakeSample();
+  ASSERT_TRUE(Read(text, read));
+  EXPECT_NE(read.shared, nullptr);  // null reads as nothing
 }
 
 // --- Bad input ----------------------------------------------------------------------------
