@@ -16,6 +16,7 @@
 
 #include <rttr/type>
 
+#include "core/Math.h"
 #include "core/Types.h"
 
 namespace Core {
@@ -87,14 +88,15 @@ struct GeneralSettings {
 // Renderer settings, reflected as "Render Settings" (file "Renderer.ini"); the renderer reads
 // them every frame. Only FogColor is non-zero by default.
 struct RenderSettings {
-  bool IsFogOn = false;                // fog on
-  f32 FogMaxDist = 0.0f;               // distance of full fog
-  f32 FogMinDist = 0.0f;               // distance where fog starts
-  bool UseLightOptimizer = false;      // skip lights outside the centre of attention
-  f32 centerOfAttentionRadius = 0.0f;  // radius of the centre of attention
-  bool TurnOffAllLights = false;       // draw without any light
-  f32 ShadowRadius = 0.0f;             // reach of the directional shadow
-  i32 renderResolution = 0;            // the renderer's resolution setting, taken when the file was read
+  bool IsFogOn = false;                     // fog on
+  f32 FogMaxDist = 0.0f;                    // distance of full fog
+  f32 FogMinDist = 0.0f;                    // distance where fog starts
+  Color4 FogColor{1.0f, 1.0f, 1.0f, 1.0f};  // fog colour, opaque white
+  bool UseLightOptimizer = false;           // skip lights outside the centre of attention
+  f32 centerOfAttentionRadius = 0.0f;       // radius of the centre of attention
+  bool TurnOffAllLights = false;            // draw without any light
+  f32 ShadowRadius = 0.0f;                  // reach of the directional shadow
+  i32 renderResolution = 0;                 // the renderer's resolution setting, taken when the file was read
 
   // Reads "Renderer.ini"; true when the file was read (the renderer then takes renderResolution).
   bool Load();

@@ -13,6 +13,7 @@ void RegisterRenderSettingsReflection() {
       .property("IsFogOn", &RenderSettings::IsFogOn)
       .property("FogMaxDist", &RenderSettings::FogMaxDist)
       .property("FogMinDist", &RenderSettings::FogMinDist)
+      .property("FogColor", &RenderSettings::FogColor)
       .property("UseLightOptimizer", &RenderSettings::UseLightOptimizer)
       .property("centerOfAttentionRadius", &RenderSettings::centerOfAttentionRadius)
       .property("TurnOffAllLights", &RenderSettings::TurnOffAllLights)

@@ -18,6 +18,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/Math.h"
 #include "tests/core/support/ArchiveFixtures.h"
 
 namespace fs = std::filesystem;
@@ -266,6 +267,28 @@ TEST_F(JsonArchiveTest, UnnamedEnumeratorAndEmptySharedPointerHaveTheirOwnForms)
   Fixture read = ArchiveTest::MakeSample();
   ASSERT_TRUE(Read(text, read));
   EXPECT_NE(read.shared, nullptr);  // null reads as nothing
+}
+
+TEST_F(JsonArchiveTest, MathTypesKeepTheirShapes) {
+  // A matrix's fixed "m" takes only its sixteen elements from a longer array.
+  std::string longer = R"({"m": [)";
+  for (int i = 0; i < 40; ++i) longer += std::to_string(i) + (i < 39 ? ", " : "]}");
+  Core::JsonArchive archive;
+  ASSERT_TRUE(archive.LoadFromString(longer));
+  Core::Math::Mat4x4 matrix;
+  ASSERT_TRUE(Core::JsonArchive::ReadObject(archive.GetDocument(), matrix));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(matrix.m[i], static_cast<float>(i));
+
+  // A vector without "z" keeps its z.
+  ASSERT_TRUE(archive.LoadFromString(R"({"x": 4.0, "y": 5.0})"));
+  Core::Math::Vec3 v(1.0f, 2.0f, 3.0f);
+  ASSERT_TRUE(Core::JsonArchive::ReadObject(archive.GetDocument(), v));
+  EXPECT_EQ(v, Core::Math::Vec3(4.0f, 5.0f, 3.0f));
+
+  Core::JsonArchive writer;
+  const Color4 colour(0.5f, 0.0f, 1.0f, 0.25f);
+  writer.WriteObject(colour);
+  EXPECT_EQ(writer.GetString(), "{\n    \"r\": 0.5,\n    \"g\": 0.0,\n    \"b\": 1.0,\n    \"a\": 0.25\n}");
 }
 
 // --- Bad input ----------------------------------------------------------------------------

@@ -73,6 +73,12 @@ const char* const kRendererText = R"({
     "IsFogOn": false,
     "FogMaxDist": 0.0,
     "FogMinDist": 0.0,
+    "FogColor": {
+        "r": 1.0,
+        "g": 1.0,
+        "b": 1.0,
+        "a": 1.0
+    },
     "UseLightOptimizer": false,
     "centerOfAttentionRadius": 0.0,
     "TurnOffAllLights": false,
@@ -235,6 +241,7 @@ TEST_F(SettingsTest, SavedValuesLoadBackUnchanged) {
   render.IsFogOn = true;
   render.FogMaxDist = 100.0f;
   render.FogMinDist = 0.1f;
+  render.FogColor = Color4(0.5f, 0.25f, 0.0f, 0.75f);
   render.UseLightOptimizer = true;
   render.centerOfAttentionRadius = 30.0f;
   render.TurnOffAllLights = true;
