@@ -149,7 +149,7 @@ void WriteEnum(JsonWriter& w, const rttr::variant& v, const rttr::type& t, std::
 }
 
 void WriteValue(JsonWriter& w, const rttr::variant& value, std::string_view name, int depth) {
-  if (depth > JsonArchive::kMaxReadDepth) {
+  if (depth > JsonArchive::kMaxDepth) {
     Log::App()->error("JSON: \"{0}\" is nested too deeply to write; written as null", name);
     w.Null();
     return;
@@ -331,7 +331,7 @@ bool FillAssociative(rttr::variant& value, const rapidjson::Value& json, std::st
 
 // Reads `json` into `value` (which holds the current value); true when `value` should be stored.
 bool ReadValue(rttr::variant& value, const rapidjson::Value& json, std::string_view name, int depth) {
-  if (depth > JsonArchive::kMaxReadDepth) {
+  if (depth > JsonArchive::kMaxDepth) {
     Log::App()->warn("JSON: \"{0}\" is nested too deeply; skipped", name);
     return false;
   }

@@ -46,8 +46,9 @@ public:
   // Member names of the entries of associative containers: [{"Key": k, "Value": v}].
   static constexpr const char* kKey = "Key";
   static constexpr const char* kValue = "Value";
-  // Nesting of objects and containers beyond which reading stops (a warning, not a crash).
-  static constexpr int kMaxReadDepth = 256;
+  // Nesting of objects and containers beyond which reading skips the value (a warning) and
+  // writing writes null (an error, e.g. for shared pointers that form a cycle); never a crash.
+  static constexpr int kMaxDepth = 256;
 
   JsonArchive();
   ~JsonArchive();

@@ -399,8 +399,20 @@ TEST_F(JsonArchiveTest, NestingBeyondTheLimitIsCutOffNotFollowed) {
   ASSERT_TRUE(archive.LoadFromString(Nested(100000)));
   ArchiveTest::TreeNode deep;
   EXPECT_TRUE(Core::JsonArchive::ReadObject(archive.GetDocument(), deep));
-  EXPECT_GE(deep.Depth(), Core::JsonArchive::kMaxReadDepth / 2 - 1);
-  EXPECT_LE(deep.Depth(), Core::JsonArchive::kMaxReadDepth / 2 + 1);
+  EXPECT_GE(deep.Depth(), Core::JsonArchive::kMaxDepth / 2 - 1);
+  EXPECT_LE(deep.Depth(), Core::JsonArchive::kMaxDepth / 2 + 1);
+}
+
+TEST_F(JsonArchiveTest, CycleOfSharedPointersIsCutOffWhenWriting) {
+  auto chain = std::make_shared<ArchiveTest::Chain>();
+  chain->next = chain;
+  Core::JsonArchive archive;
+  archive.WriteObject(*chain);
+  chain->next.reset();
+  EXPECT_TRUE(archive.GetWriter().IsComplete());
+  Core::JsonArchive reader;
+  EXPECT_TRUE(reader.LoadFromString(archive.GetString()));  // valid JSON, ending in null
+  EXPECT_NE(archive.GetString().find("\"next\": null"), std::string::npos);
 }
 
 TEST_F(JsonArchiveTest, NonFiniteFloatsAreWrittenAsZero) {

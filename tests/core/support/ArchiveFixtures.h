@@ -65,6 +65,11 @@ struct TreeNode {
   int Depth() const;
 };
 
+// A link to another chain, reflected "Chain" (property "next"); may form a cycle.
+struct Chain {
+  std::shared_ptr<Chain> next;
+};
+
 // A value behind a setter that counts its calls, reflected "Watched" (property "value").
 struct Watched {
   float GetValue() const { return value; }

@@ -96,6 +96,9 @@ void RegisterArchiveFixtures() {
     registration::class_<TreeNode>("TreeNode")
         .constructor<>()(policy::ctor::as_object)
         .property("children", &TreeNode::children);
+    registration::class_<Chain>("Chain")
+        .constructor<>()(policy::ctor::as_std_shared_ptr)
+        .property("next", &Chain::next);
     registration::class_<Watched>("Watched").property("value", &Watched::GetValue, &Watched::SetValue);
   });
 }
