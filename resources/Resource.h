@@ -17,14 +17,13 @@
 #include <string>
 
 #include <rapidjson/document.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 #include <rttr/type>
 
+#include "core/JsonArchive.h"
 #include "core/Types.h"
 
-// The writer of ".meta" files (4-space pretty printed JSON).
-using MetaWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+// The writer of ".meta" files: the JSON archive's four-space pretty writer.
+using MetaWriter = Core::JsonWriter;
 
 class Resource {
 public:

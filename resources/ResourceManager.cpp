@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include <rapidjson/error/en.h>
-
 #include "core/FileUtils.h"
+#include "core/JsonArchive.h"
 #include "core/GUID.h"
 #include "core/Log.h"
 
@@ -31,23 +30,6 @@ constexpr int kBackupNames = 99;
 
 ResourceManager* g_ActiveManager = nullptr;  // see ResourceManager::Active
 
-// Writes `text` beside `path` and renames it over `path`, so a failed write keeps the old file.
-void SaveReplacing(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".tmp";
-  std::error_code ec;
-  if (!Core::WriteStringToFile(text, temporary)) {
-    Core::Log::App()->warn("Cannot write \"{0}\"; the previous file is kept.", path);
-    fs::remove(temporary, ec);
-    return;
-  }
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    Core::Log::App()->warn("Cannot replace \"{0}\": {1}; the previous file is kept.", path,
-                           ec.message());
-    fs::remove(temporary, ec);
-  }
-}
-
 // Moves an unreadable ".meta" file to the first free backup name; the backup's path, or empty
 // when it could not be moved.
 std::string KeepBackup(const std::string& metaPath) {
@@ -65,10 +47,10 @@ std::string KeepBackup(const std::string& metaPath) {
 
 // What a readable ".meta" file gave.
 struct ResourceManager::MetaContent {
-  u64 guid = 0;                  // its "GUID", never 0
-  u64 priority = 0;              // its "Priority" (0 when missing), not yet limited to 4
-  std::set<u64> dependencies;    // its "Dependencies"
-  rapidjson::Document document;  // the parsed file, for the type's own members
+  u64 guid = 0;                // its "GUID", never 0
+  u64 priority = 0;            // its "Priority" (0 when missing), not yet limited to 4
+  std::set<u64> dependencies;  // its "Dependencies"
+  Core::JsonArchive archive;   // the parsed file, for the type's own members
 };
 
 ResourceManager::ResourceManager(Core::Scheduler& scheduler) : m_Scheduler(scheduler) {}
@@ -151,13 +133,11 @@ bool ResourceManager::ReadMeta(const std::string& metaPath, MetaContent& content
 
   std::string problem;
   const Core::FileReadResult file = Core::ReadFileToString(metaPath);
-  rapidjson::Document& document = content.document;
+  const rapidjson::Document& document = content.archive.GetDocument();
   if (!file.success) {
     problem = "it cannot be opened";
-  } else if (document.Parse(file.text.data(), file.text.size()).HasParseError()) {
-    problem = std::string("it is not valid JSON (") +
-              rapidjson::GetParseError_En(document.GetParseError()) + " at byte " +
-              std::to_string(document.GetErrorOffset()) + ")";
+  } else if (!content.archive.LoadFromString(file.text, metaPath)) {
+    problem = "it is not valid JSON";  // the archive has logged where
   } else if (!document.IsObject()) {
     problem = "it does not hold a JSON object";
   } else {
@@ -249,7 +229,7 @@ u64 ResourceManager::Register(const std::string& path, bool announce) {
   // Everything is in place before the resource is published: load tasks may find it at once.
   if (hasMeta) {
     resource->dependencies = std::move(meta.dependencies);
-    resource->ReadMetaFields(meta.document);
+    resource->ReadMetaFields(meta.archive.GetDocument());
   }
   {
     std::unique_lock<std::shared_mutex> lock(m_RegistryMutex);
@@ -266,23 +246,20 @@ void ResourceManager::WriteMeta(u64 guid) {
   const std::shared_ptr<Resource> resource = FindResource(guid);
   if (!resource) return;
   const ResourceTypeEntry* type = TypeOfPath(resource->path);
-  rapidjson::StringBuffer buffer;
-  MetaWriter writer(buffer);
-  writer.SetIndent(' ', 4);
+  Core::JsonArchive archive;
+  MetaWriter& writer = archive.GetWriter();
   writer.StartObject();
-  writer.Key("Version");
-  writer.Uint(type != nullptr ? type->metaVersion : 1);
-  writer.Key("GUID");
-  writer.Uint64(resource->guid);
-  writer.Key("Priority");
-  writer.Uint(resource->priority);
+  archive.WriteUint("Version", type != nullptr ? type->metaVersion : 1);
+  archive.WriteUint64("GUID", resource->guid);
+  archive.WriteUint("Priority", resource->priority);
   writer.Key("Dependencies");
   writer.StartArray();
   for (const u64 dependency : resource->dependencies) writer.Uint64(dependency);
   writer.EndArray();
   resource->WriteMetaFields(writer);
   writer.EndObject();
-  SaveReplacing(resource->path + ".meta", std::string(buffer.GetString(), buffer.GetSize()));
+  // Written beside the old file and renamed over it: a failed save keeps the previous file.
+  archive.SaveToFile(resource->path + ".meta");
 }
 
 // ---- Loading and unloading ----

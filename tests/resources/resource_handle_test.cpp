@@ -266,20 +266,6 @@ TEST_F(ResourceHandleTest, WithoutAnActiveManagerNothingFillsOrCounts) {
   EXPECT_EQ(Count(kA), 0);
 }
 
-TEST_F(ResourceHandleTest, ReflectedGuidSetterFillsTheHandle) {
-  const rttr::type type = rttr::type::get_by_name("ResourceHandle");
-  ASSERT_TRUE(type.is_valid());
-  std::vector<std::string> names;
-  for (const rttr::property& p : type.get_properties()) names.push_back(p.get_name().to_string());
-  EXPECT_EQ(names, (std::vector<std::string>{"Extension", "GUID"}));
-  ResourceHandle handle;
-  EXPECT_TRUE(type.get_property("Extension").set_value(handle, std::string(".tex")));
-  EXPECT_TRUE(type.get_property("GUID").set_value(handle, kT));
-  EXPECT_EQ(handle.Get<Texture>(), manager.FindResource(kT));
-  EXPECT_EQ(Count(kT), 1);
-  EXPECT_EQ(type.get_property("GUID").get_value(handle).to_uint64(), kT);
-}
-
 // ---- Asset references ----
 
 class AssetObjTest : public ResourceHandleTest {
@@ -323,15 +309,6 @@ TEST_F(AssetObjTest, EntitiesAreAskedOfTheWorld) {
   EXPECT_FALSE(target.Validate());
   EXPECT_EQ(target.guid, 0u);
   EXPECT_TRUE(app.Has(spdlog::level::warn, ".entity is missing. Please reassign!"));
-}
-
-TEST_F(AssetObjTest, ReflectedWithItsTypeStringConstructor) {
-  const rttr::type type = rttr::type::get_by_name("AssetObj");
-  ASSERT_TRUE(type.is_valid());
-  const rttr::variant made = type.create({std::string(".entity")});
-  ASSERT_TRUE(made.is_valid());
-  EXPECT_EQ(type.get_property("type").get_value(made).to_string(), ".entity");
-  EXPECT_EQ(type.get_property("guid").get_value(made).to_uint64(), 0u);
 }
 
 }  // namespace

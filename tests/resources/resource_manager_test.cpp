@@ -5,6 +5,7 @@
 #include "resources/ResourceManager.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,7 +73,11 @@ TEST_F(ResourceManagerTest, NewFileGetsPriority3AndAByteExactMeta) {
   EXPECT_EQ(manager.requiredCounts.at(guid), 0);
   EXPECT_EQ(manager.guidsByPath.at("Assets/Textures/Wood.tex"), guid);
   EXPECT_EQ(manager.guidsByExtension.at(".tex"), std::unordered_set<u64>{guid});
-  EXPECT_FALSE(assets.Exists("Assets/Textures/Wood.tex.meta.tmp"));
+  // Nothing else is left beside them (the ".meta" file is written beside itself, then renamed).
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator("Assets/Textures"))
+    files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"Wood.tex", "Wood.tex.meta"}));
 }
 
 TEST_F(ResourceManagerTest, RefusesUnknownExtensionsAndTheSamePathTwice) {
