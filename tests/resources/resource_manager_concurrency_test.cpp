@@ -3,8 +3,10 @@
 // dependents load on several workers, and registry changes on the main thread while loads run.
 #include "resources/ResourceManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,28 +128,38 @@ TEST_F(ResourceManagerConcurrencyTest, DependentsCountsStayExactWhenDependentsLo
 }
 
 TEST_F(ResourceManagerConcurrencyTest, RegistryChangesWhileLoadsLookUpDependencies) {
-  // A chain of loads whose tasks keep looking dependencies up on the workers...
+  // A chain of loads whose tasks look their dependencies up on the workers; each load waits for
+  // its gate, which the main thread opens between its own changes of the registry.
   constexpr int kChain = 40;
+  std::vector<std::unique_ptr<Gate>> gates;
   std::vector<ResourceHandle> handles;
   for (int i = 0; i < kChain; ++i) {
     std::vector<u64> next;
-    if (i + 1 < kChain) next.push_back(1000 + i + 1);
-    handles.push_back(
-        ResourceHandle::ConstructFromGUID(AddStub("C" + std::to_string(i), 1000 + i, i % 5, next)));
+    for (int d = i + 1; d < std::min(kChain, i + 4); ++d) next.push_back(1000 + d);
+    const std::string name = "C" + std::to_string(i);
+    gates.push_back(std::make_unique<Gate>());
+    TestSupport::StubBehaviour behaviour;
+    behaviour.release = gates.back().get();
+    TestSupport::SetStubBehaviour("Assets/" + name + ".stub", behaviour);
+    handles.push_back(ResourceHandle::ConstructFromGUID(AddStub(name, 1000 + i, 1 + i % 4, next)));
   }
   const u64 renamed = AddStub("Renamed", 5000, 4);
   handles.push_back(ResourceHandle::ConstructFromGUID(renamed));
-  manager.LoadAllResources(true);
-  // ...while the main thread registers, deletes and renames.
+  manager.LoadAllResources(true);  // nothing of priority 0: returns at once
+
   std::vector<u64> added;
-  for (int i = 0; i < 100; ++i) added.push_back(AddStub("New" + std::to_string(i), 2000 + i, 2));
-  for (int i = 0; i < 100; i += 2) manager.DeleteResource(added[i]);
+  for (int i = 0; i < kChain; ++i) {
+    added.push_back(AddStub("New" + std::to_string(i), 2000 + i, 2));
+    if (i % 2 == 1) manager.DeleteResource(added[i - 1]);
+    gates[i]->Open();
+  }
   manager.RenameResource("Assets/Renamed.stub", "Assets/Moved.stub");
   WaitForAllTasks();
 
   for (int i = 0; i < kChain; ++i) EXPECT_TRUE(Loaded(1000 + i)) << i;
-  for (int i = 1; i < kChain; ++i) EXPECT_EQ(manager.FindResource(1000 + i)->dependents, 1);
-  EXPECT_EQ(manager.resources.size(), static_cast<std::size_t>(kChain + 1 + 50));
+  for (int i = 1; i < kChain; ++i)
+    EXPECT_EQ(manager.FindResource(1000 + i)->dependents, std::min(i, 3)) << i;
+  EXPECT_EQ(manager.resources.size(), static_cast<std::size_t>(kChain + 1 + kChain / 2));
   EXPECT_EQ(manager.FindResource(renamed)->path, "Assets/Moved.stub");
   EXPECT_EQ(manager.guidsByPath.at("Assets/Moved.stub"), renamed);
   manager.Shutdown();
