@@ -1,7 +1,8 @@
 // Registering a project of 10,000 small assets (100 folders of 100 ".tex" files): the start-up
 // registration without ".meta" files (a new GUID and a ".meta" file written per asset), the same
-// with every ".meta" file present (each one read and parsed), and a rescan of a registered
-// project (the folder walk and path look-ups only). Figures are files per second.
+// with every ".meta" file present (each one read and parsed), a rescan of a registered project
+// (the folder walk and path look-ups only), and the shutdown of a registered project whose
+// ".meta" files are unchanged (each compared, none written). Figures are files per second.
 #include <unistd.h>
 
 #include <filesystem>
@@ -115,5 +116,23 @@ void RescanRegistered(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFiles);
 }
 BENCHMARK(RescanRegistered)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ShutdownWithUnchangedMeta(benchmark::State& state) {
+  TheProject();
+  Core::Scheduler scheduler(0);
+  NewManager(scheduler)->RegisterAssets();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<ResourceManager> manager = NewManager(scheduler);
+    manager->RegisterAssets();
+    state.ResumeTiming();
+    manager->Shutdown();
+    state.PauseTiming();
+    manager.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(ShutdownWithUnchangedMeta)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

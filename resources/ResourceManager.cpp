@@ -258,8 +258,13 @@ void ResourceManager::WriteMeta(u64 guid) {
   writer.EndArray();
   resource->WriteMetaFields(writer);
   writer.EndObject();
-  // Written beside the old file and renamed over it: a failed save keeps the previous file.
-  archive.SaveToFile(resource->path + ".meta");
+  // A file that already holds this text is left alone: shutdown writes every ".meta" file, and
+  // each save is flushed to disk. Otherwise it is written beside the old file and renamed over
+  // it, so a failed save keeps the previous file.
+  const std::string metaPath = resource->path + ".meta";
+  const Core::FileReadResult current = Core::ReadFileToString(metaPath);
+  if (current.success && current.text == archive.GetString()) return;
+  archive.SaveToFile(metaPath);
 }
 
 // ---- Loading and unloading ----

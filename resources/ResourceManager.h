@@ -19,7 +19,8 @@
 //       "Dependencies": []
 //   }
 // GUIDs are unsigned 64-bit numbers; dependencies are written in ascending order. A ".meta" file
-// is replaced by writing beside it and renaming, so a failed write keeps the previous file.
+// is replaced by writing beside it and renaming, so a failed write keeps the previous file; one
+// that already holds the text is not written again.
 //
 // What registration does with the files users copy, edit or break:
 // - two files whose ".meta" files hold one GUID (an asset copied with its sidecar): the second
@@ -82,7 +83,8 @@ public:
   // it) and returns its GUID, or 0 when the path is already registered or its extension is not a
   // registered type (logging "Failed to create resource at the given path \"{0}\".").
   u64 CreateResource(const std::string& path);
-  // Writes the resource's ".meta" file; an unregistered GUID writes nothing.
+  // Writes the resource's ".meta" file (unless it already holds that text); an unregistered GUID
+  // writes nothing.
   void WriteMeta(u64 guid);
   // Registers every file below "Assets" that is new and has a registered extension, logging
   // "New resource detected at {0}" before each.

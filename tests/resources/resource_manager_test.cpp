@@ -5,6 +5,7 @@
 #include "resources/ResourceManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -160,6 +161,20 @@ TEST_F(ResourceManagerTest, MetaValuesRoundTripThroughRegistrationAndShutdown) {
     EXPECT_EQ(assets.Read("Assets/t" + std::to_string(n++) + ".tex.meta"),
               MetaText(c.guid, c.priority, c.dependencies));
   EXPECT_TRUE(manager.resources.empty());
+}
+
+TEST_F(ResourceManagerTest, MetaFilesAlreadyHoldingTheTextAreNotRewritten) {
+  const u64 same = AddWithMeta("Assets/Same.tex", 5, 1);
+  const u64 changed = AddWithMeta("Assets/Changed.tex", 6, 1);
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  std::filesystem::last_write_time("Assets/Same.tex.meta", old);
+  std::filesystem::last_write_time("Assets/Changed.tex.meta", old);
+  Find(changed)->priority = 0;
+  manager.WriteMeta(same);
+  manager.WriteMeta(changed);
+  EXPECT_EQ(std::filesystem::last_write_time("Assets/Same.tex.meta"), old);
+  EXPECT_NE(std::filesystem::last_write_time("Assets/Changed.tex.meta"), old);
+  EXPECT_EQ(assets.Read("Assets/Changed.tex.meta"), MetaText(6, 0));
 }
 
 TEST_F(ResourceManagerTest, MissingMembersReadAsPriorityZeroAndNoDependencies) {
