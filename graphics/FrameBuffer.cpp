@@ -99,6 +99,7 @@ bool FrameBuffer::CheckStatus() {
 
 bool CreateFrameBuffer(i32 id) {
   if (frameBuffers.count(id) != 0) return false;
+  if (OpenGLContext::Current() == nullptr) return false;  // no GL object without a context
   frameBuffers[id] = std::make_shared<FrameBuffer>();
   frameBufferCameras[id].clear();
   return true;

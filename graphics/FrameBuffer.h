@@ -65,7 +65,8 @@ private:
 };
 
 // Makes framebuffer `id` in Vantor::frameBuffers with an empty camera list in
-// Vantor::frameBufferCameras; false, and nothing changed, when the id exists.
+// Vantor::frameBufferCameras; false, and nothing changed, when the id exists or no context is
+// current.
 bool CreateFrameBuffer(i32 id);
 
 }  // namespace Vantor

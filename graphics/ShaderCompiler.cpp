@@ -45,14 +45,23 @@ bool ParseLeadingInt(std::string_view text, i32& value) {
   return true;
 }
 
-// Creates and compiles one shader of `type`; the id on success, else 0 with the log printed
-// under `kindName` ("VERTEX", "FRAGMENT", "GEOMETRY").
-u32 CompileShader(GLenum type, const char* kindName, const std::string& fileName, const std::string& source) {
+// Prints the compile failure of `fileName` with its log, in the form for the shader's stage.
+void PrintCompileFailure(GLenum type, const std::string& fileName, const char* log) {
+  if (type == GL_VERTEX_SHADER) {
+    std::printf("GLSL::Setup::VERTEX SHADER NOT COMPILED [%s], {%s}\n", fileName.c_str(), log);
+  } else if (type == GL_FRAGMENT_SHADER) {
+    std::printf("GLSL::Setup::FRAGMENT SHADER NOT COMPILED [%s], {%s}\n", fileName.c_str(), log);
+  } else {
+    std::printf("GLSL::Setup::GEOMETRY SHADER NOT COMPILED [%s], {%s}\n", fileName.c_str(), log);
+  }
+  std::fflush(stdout);
+}
+
+// Creates and compiles one shader of `type`; the id on success, else 0 with the log printed.
+u32 CompileShader(GLenum type, const std::string& fileName, const std::string& source) {
   const GLuint id = glCreateShader(type);
   if (id == 0) {
-    std::printf("GLSL::Setup::%s SHADER NOT COMPILED [%s], {%s}\n", kindName, fileName.c_str(),
-                "no shader object could be created");
-    std::fflush(stdout);
+    PrintCompileFailure(type, fileName, "no shader object could be created");
     return 0;
   }
   const char* text = source.c_str();
@@ -64,8 +73,7 @@ u32 CompileShader(GLenum type, const char* kindName, const std::string& fileName
   if (status == GL_TRUE) return id;
   char log[kInfoLogSize] = {};
   glGetShaderInfoLog(id, kInfoLogSize, nullptr, log);
-  std::printf("GLSL::Setup::%s SHADER NOT COMPILED [%s], {%s}\n", kindName, fileName.c_str(), log);
-  std::fflush(stdout);
+  PrintCompileFailure(type, fileName, log);
   glDeleteShader(id);
   return 0;
 }
@@ -104,7 +112,7 @@ bool ShaderCompiler::LoadFolder(const std::string& folder) {
 
 void ShaderCompiler::CompileVertex(const std::string& fileName, const std::string& source) {
   vertexSources[fileName] = source;
-  const u32 id = CompileShader(GL_VERTEX_SHADER, "VERTEX", fileName, source);
+  const u32 id = CompileShader(GL_VERTEX_SHADER, fileName, source);
   if (id == 0) return;
   vertexShaders[fileName] = id;
   ParseDefines(fileName, source);
@@ -112,7 +120,7 @@ void ShaderCompiler::CompileVertex(const std::string& fileName, const std::strin
 
 void ShaderCompiler::CompileFragment(const std::string& fileName, const std::string& source) {
   fragmentSources[fileName] = source;
-  const u32 id = CompileShader(GL_FRAGMENT_SHADER, "FRAGMENT", fileName, source);
+  const u32 id = CompileShader(GL_FRAGMENT_SHADER, fileName, source);
   if (id == 0) return;
   fragmentShaders[fileName] = id;
   ParseDefines(fileName, source);
@@ -120,7 +128,7 @@ void ShaderCompiler::CompileFragment(const std::string& fileName, const std::str
 
 void ShaderCompiler::CompileGeometry(const std::string& fileName, const std::string& source) {
   geometrySources[fileName] = source;
-  const u32 id = CompileShader(GL_GEOMETRY_SHADER, "GEOMETRY", fileName, source);
+  const u32 id = CompileShader(GL_GEOMETRY_SHADER, fileName, source);
   if (id == 0) return;
   geometryShaders[fileName] = id;
   ParseDefines(fileName, source);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/OpenGLContext.h"
 #include "graphics/RendererState.h"
 #include "support/GLTestContext.h"
 
@@ -105,6 +106,13 @@ TEST_F(FrameBufferTest, TheLastOwnerDeletesTheGLObjects) {
   EXPECT_FALSE(glIsFramebuffer(fbo));
   EXPECT_FALSE(glIsTexture(texture));
   EXPECT_FALSE(glIsRenderbuffer(renderbuffer));
+}
+
+TEST(FrameBufferWithoutGL, NoFramebufferIsMadeWithoutAContext) {
+  ASSERT_EQ(Vantor::OpenGLContext::Current(), nullptr);
+  EXPECT_FALSE(Vantor::CreateFrameBuffer(0));
+  EXPECT_TRUE(Vantor::frameBuffers.empty());
+  EXPECT_TRUE(Vantor::frameBufferCameras.empty());
 }
 
 }  // namespace

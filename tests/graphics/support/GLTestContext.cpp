@@ -204,6 +204,8 @@ void GLTest::RenewContext() {
 }
 
 void GLTest::TearDown() {
+  // A check the test left behind may refer to its own (gone) locals.
+  if (context) context->beforeRelease = nullptr;
   if (Vantor::glContext) Vantor::RendererShutdown();
   if (context && context->HasContext()) {
     context->MakeCurrent();
