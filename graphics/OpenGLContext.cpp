@@ -1,10 +1,12 @@
-// The renderer's OpenGL context on an SDL2 window: 4.6 core with the debug flag, 4.5 accepted.
+// The renderer's OpenGL context on an SDL2 window, made through the platform layer's SDL calls.
 #include "graphics/OpenGLContext.h"
 
 #include <cstdio>
 
 #include <GL/glew.h>
 #include <SDL2/SDL.h>
+
+#include "platform/GLContext.h"
 
 namespace Vantor {
 namespace {
@@ -19,33 +21,10 @@ OpenGLContext::~OpenGLContext() { Release(); }
 
 OpenGLContext* OpenGLContext::Current() { return g_current; }
 
-void OpenGLContext::SetWindowAttributes() {
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kRequestedMajor);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kRequestedMinor);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  // Debug flag only: a forward-compatible context would refuse line widths above 1.
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-}
-
 bool OpenGLContext::CreateGLContext() {
   if (created) return MakeCurrent();
   lastError.clear();
-  if (!CreatePlatformContext(kRequestedMajor, kRequestedMinor)) {
-    const std::string first = lastError;
-    if (!CreatePlatformContext(kRequestedMajor, kFallbackMinor)) {
-      lastError = "OpenGL " + std::to_string(kRequestedMajor) + "." + std::to_string(kRequestedMinor) + ": " +
-                  first + "; OpenGL " + std::to_string(kRequestedMajor) + "." +
-                  std::to_string(kFallbackMinor) + ": " + lastError;
-      return false;
-    }
-  }
+  if (!CreatePlatformContext()) return false;
   created = true;
   if (!MakeCurrent()) {
     const std::string reason = lastError;
@@ -76,8 +55,9 @@ bool OpenGLContext::MakeCurrent() {
 
 void OpenGLContext::Release() {
   if (!created) return;
-  if (!ClearPlatformCurrent()) std::printf("Release Of DC And RC Failed.\n");
-  if (!DestroyPlatformContext()) std::printf("Release Rendering Context Failed.\n");
+  const ReleaseResult result = ReleasePlatformContext();
+  if (!result.unbound) std::printf("Release Of DC And RC Failed.\n");
+  if (!result.deleted) std::printf("Release Rendering Context Failed.\n");
   std::fflush(stdout);
   created = false;
   majorVersion = 0;
@@ -95,19 +75,9 @@ bool OpenGLContext::GetDrawableSize(i32& width, i32& height) const {
   return true;
 }
 
-bool OpenGLContext::CreatePlatformContext(i32 major, i32 minor) {
-  if (window == nullptr) {
-    lastError = "no window";
-    return false;
-  }
-  SetWindowAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
-  SDL_GLContext context = SDL_GL_CreateContext(window);
-  if (context == nullptr) {
-    lastError = SDL_GetError();
-    return false;
-  }
+bool OpenGLContext::CreatePlatformContext() {
+  SDL_GLContext context = Platform::CreateGLContext(window, &lastError);
+  if (context == nullptr) return false;
   sdlContext = context;
   return true;
 }
@@ -120,13 +90,12 @@ bool OpenGLContext::MakePlatformCurrent() {
   return true;
 }
 
-bool OpenGLContext::ClearPlatformCurrent() { return SDL_GL_MakeCurrent(window, nullptr) == 0; }
-
-bool OpenGLContext::DestroyPlatformContext() {
-  // SDL_GL_DeleteContext reports nothing: deleting cannot be seen to fail here.
-  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(sdlContext));
+OpenGLContext::ReleaseResult OpenGLContext::ReleasePlatformContext() {
+  ReleaseResult result;
+  // SDL_GL_DeleteContext reports nothing: only the unbinding can be seen to fail.
+  result.unbound = Platform::DeleteGLContext(window, static_cast<SDL_GLContext>(sdlContext));
   sdlContext = nullptr;
-  return true;
+  return result;
 }
 
 }  // namespace Vantor

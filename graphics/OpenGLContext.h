@@ -4,9 +4,10 @@
 // The context asked for is 4.6 core with the debug flag, depth 24 and stencil 8, double
 // buffered and not forward-compatible (wide debug lines need a context that is not); when the
 // driver refuses 4.6 (Mesa's llvmpipe offers 4.5 at most) a 4.5 context is taken instead. No
-// renderer feature needs more than 4.5.
+// renderer feature needs more than 4.5. The SDL work is the platform layer's (platform/GLContext.h);
+// the window sets the pixel format (Platform::SetGLWindowAttributes) before it is created.
 //
-// The platform work sits behind four protected hooks, so a context made elsewhere (the tests'
+// The platform work sits behind three protected hooks, so a context made elsewhere (the tests'
 // EGL surfaceless context) goes through the same creation, current-context and release paths.
 // OpenGLContext::Current() names the context made current last through this class; GL objects
 // are deleted only while it is set, so nothing runs GL calls without a context.
@@ -21,11 +22,6 @@ namespace Vantor {
 
 class OpenGLContext {
 public:
-  // Major and minor version asked for first, and the one accepted when the first is refused.
-  static constexpr i32 kRequestedMajor = 4;
-  static constexpr i32 kRequestedMinor = 6;
-  static constexpr i32 kFallbackMinor = 5;
-
   // A context object for `window` (not owned); nothing is created until CreateGLContext.
   explicit OpenGLContext(SDL_Window* window);
   // Releases the context when it still exists. A derived context releases itself in its own
@@ -34,11 +30,6 @@ public:
 
   OpenGLContext(const OpenGLContext&) = delete;
   OpenGLContext& operator=(const OpenGLContext&) = delete;
-
-  // Sets SDL's GL attributes (version 4.6 core with the debug flag, RGBA 8-8-8-8, depth 24,
-  // stencil 8, double buffer). The pixel-format part only takes effect for windows created
-  // afterwards: the window layer calls this before SDL_CreateWindow.
-  static void SetWindowAttributes();
 
   // Creates the context on the window and makes it current; false on any failure (no window,
   // no context of 4.6 or 4.5), with the reason in GetLastError(). When the context already
@@ -66,15 +57,19 @@ public:
   static OpenGLContext* Current();
 
 protected:
-  // Creates the platform context with the given version (core, debug); on failure returns
-  // false and sets lastError.
-  virtual bool CreatePlatformContext(i32 major, i32 minor);
+  // What releasing the platform context achieved.
+  struct ReleaseResult {
+    bool unbound = true;  // no context is current any more
+    bool deleted = true;  // the context was deleted
+  };
+
+  // Creates the platform context (4.6, else 4.5; core, debug); on failure returns false and sets
+  // lastError.
+  virtual bool CreatePlatformContext();
   // Makes the platform context current; false (and lastError) on failure.
   virtual bool MakePlatformCurrent();
-  // Leaves no context current; false on failure.
-  virtual bool ClearPlatformCurrent();
-  // Deletes the platform context; false on failure.
-  virtual bool DestroyPlatformContext();
+  // Leaves no context current and deletes the platform context.
+  virtual ReleaseResult ReleasePlatformContext();
 
   std::string lastError;  // reason of the last failure, empty after a success
 

@@ -6,13 +6,15 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/GLContext.h"
+
 namespace {
 
 TEST(OpenGLContext, WithoutAWindowNothingIsCreated) {
   Vantor::OpenGLContext context(nullptr);
   EXPECT_FALSE(context.CreateGLContext());
   EXPECT_FALSE(context.HasContext());
-  EXPECT_EQ(context.GetLastError(), "OpenGL 4.6: no window; OpenGL 4.5: no window");
+  EXPECT_EQ(context.GetLastError(), "no window");
   EXPECT_FALSE(context.MakeCurrent());
   EXPECT_EQ(Vantor::OpenGLContext::Current(), nullptr);
   i32 w = 0, h = 0;
@@ -28,7 +30,7 @@ class SdlWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-    Vantor::OpenGLContext::SetWindowAttributes();
+    Platform::SetGLWindowAttributes();
     window = SDL_CreateWindow("quor-test", 0, 0, 320, 200, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window == nullptr) GTEST_SKIP() << "no OpenGL window: " << SDL_GetError();
   }

@@ -246,7 +246,7 @@ TEST_F(RendererTest, AContextThatCannotBeMadeStopsStartUpCleanly) {
   EXPECT_TRUE(Vantor::frameBuffers.empty());
   EXPECT_TRUE(Vantor::shaderLibrary.programs.empty());
   EXPECT_EQ(Vantor::shaderArraySizes.geometryPassMaxBones, -1);
-  EXPECT_NE(log.Text().find("OpenGL context could not be created (OpenGL 4.6: context creation refused by the test"),
+  EXPECT_NE(log.Text().find("OpenGL context could not be created (context creation refused by the test)"),
             std::string::npos)
       << log.Text();
   // A resize before any context does no GL work and keeps the first real resize to come.

@@ -73,11 +73,20 @@ bool EglContext::GetDrawableSize(i32& width, i32& height) const {
   return true;
 }
 
-bool EglContext::CreatePlatformContext(i32 major, i32 minor) {
+bool EglContext::CreatePlatformContext() {
   if (failCreation) {
     lastError = "context creation refused by the test";
     return false;
   }
+  // 4.6 first, as the renderer asks; Mesa's llvmpipe gives 4.5.
+  if (CreateVersion(4, 6)) return true;
+  const std::string first = lastError;
+  if (CreateVersion(4, 5)) return true;
+  lastError = "4.6: " + first + "; 4.5: " + lastError;
+  return false;
+}
+
+bool EglContext::CreateVersion(i32 major, i32 minor) {
   EGLDisplay d = SurfacelessDisplay();
   if (d == EGL_NO_DISPLAY) {
     lastError = "no EGL surfaceless display";
@@ -134,18 +143,15 @@ bool EglContext::MakePlatformCurrent() {
   return true;
 }
 
-bool EglContext::ClearPlatformCurrent() {
+Vantor::OpenGLContext::ReleaseResult EglContext::ReleasePlatformContext() {
   if (beforeRelease) beforeRelease();
-  return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
-}
-
-bool EglContext::DestroyPlatformContext() {
-  bool ok = true;
-  if (surface != nullptr && eglDestroySurface(display, surface) != EGL_TRUE) ok = false;
-  if (context != nullptr && eglDestroyContext(display, context) != EGL_TRUE) ok = false;
+  ReleaseResult result;
+  result.unbound = eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
+  if (surface != nullptr && eglDestroySurface(display, surface) != EGL_TRUE) result.deleted = false;
+  if (context != nullptr && eglDestroyContext(display, context) != EGL_TRUE) result.deleted = false;
   surface = nullptr;
   context = nullptr;
-  return ok;
+  return result;
 }
 
 void InstallDebugCallback() {

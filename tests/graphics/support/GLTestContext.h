@@ -40,12 +40,14 @@ public:
   bool failCreation = false;
 
 protected:
-  bool CreatePlatformContext(i32 major, i32 minor) override;
+  bool CreatePlatformContext() override;
   bool MakePlatformCurrent() override;
-  bool ClearPlatformCurrent() override;
-  bool DestroyPlatformContext() override;
+  ReleaseResult ReleasePlatformContext() override;
 
 private:
+  // One attempt at a core debug context of version major.minor with its pbuffer.
+  bool CreateVersion(i32 major, i32 minor);
+
   i32 pbufferWidth = 0;      // size of the default framebuffer
   i32 pbufferHeight = 0;
   void* display = nullptr;   // EGLDisplay of the surfaceless platform
