@@ -41,8 +41,11 @@ void Ensure() {
 }  // namespace
 
 void InitLogging() {
-  Ensure();
+  // The global pattern reaches every registered logger and each of its sinks, so a sink added
+  // to a logger before this call (a log window, a test's capture) gets the pattern too.
   spdlog::set_pattern(kPattern);
+  // Each logger is created once per process: creating a registered name again would throw.
+  Ensure();
   Loggers& l = GetLoggers();
   l.core->set_level(spdlog::level::trace);
   l.app->set_level(spdlog::level::trace);

@@ -8,8 +8,9 @@
 
 namespace Core {
 
-// Sets the pattern "%^[%T] %n: %v%$", (re)creates "CORE" and "APP" at trace level and logs
-// "Logger Initialized!" on "APP". Safe to call more than once in a process.
+// Sets the pattern "%^[%T] %n: %v%$" on every logger, creates "CORE" and "APP" unless they
+// exist (keeping the sinks added to them), sets both to trace and logs "Logger Initialized!"
+// on "APP". Safe to call more than once in a process.
 void InitLogging();
 
 namespace Log {

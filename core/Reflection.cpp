@@ -4,12 +4,16 @@
 #include <mutex>
 
 #include "core/GUID.h"
+#include "core/Math.h"
 
 namespace Core {
 
 void RegisterCoreReflection() {
   static std::once_flag once;
-  std::call_once(once, [] { RegisterGuidReflection(); });
+  std::call_once(once, [] {
+    RegisterGuidReflection();
+    RegisterMathReflection();
+  });
 }
 
 }  // namespace Core

@@ -1,4 +1,5 @@
-// posix_spawn-based process running with an optional output pipe.
+// posix_spawn-based process running with an optional output pipe; the program folder from
+// /proc/self/exe.
 #include "platform/Process.h"
 
 #include <spawn.h>
@@ -6,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -69,6 +72,13 @@ ProcessResult RunProcess(const std::vector<std::string>& args, bool captureOutpu
   result.started = true;  // glibc's posix_spawnp reports a failed exec through rc
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+std::string GetProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || self.empty()) return {};
+  return self.parent_path().generic_string();
 }
 
 bool OpenWithSystem(const std::string& path) {

@@ -1,6 +1,7 @@
 // Starting other programs without a shell (in place of _popen and ShellExecuteW): an argument
 // vector goes straight to posix_spawnp, so nothing in a file name or a user's text is ever
-// interpreted by a shell.
+// interpreted by a shell. Also where this program lives, so that programs built beside it
+// (the converter) can be found.
 #pragma once
 #include <string>
 #include <vector>
@@ -17,6 +18,17 @@ struct ProcessResult {
 // Runs `args[0]` with `args` as its argument vector, searching PATH when args[0] has no "/",
 // and waits for it. With `captureOutput` its standard output and error are collected.
 ProcessResult RunProcess(const std::vector<std::string>& args, bool captureOutput);
+
+// Folder holding this program's executable, "/"-separated, without a trailing "/"; empty when
+// it cannot be found. Programs built with the engine (the converter) are looked for there.
+std::string GetProgramFolder();
+
+// How executable file names end on this platform.
+#ifdef _WIN32
+inline constexpr const char* kExecutableSuffix = ".exe";
+#else
+inline constexpr const char* kExecutableSuffix = "";
+#endif
 
 // Opens `path` (a file, or a folder to explore) with the desktop's default program
 // ("xdg-open"), without waiting. False when xdg-open cannot be started.

@@ -1,6 +1,8 @@
 // Running programs without a shell: output capture, exit codes, a missing program, and
-// arguments that a shell would have interpreted.
+// arguments that a shell would have interpreted; the program's own folder.
 #include "platform/Process.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -21,4 +23,10 @@ TEST(ProcessTest, ArgumentsReachTheProgramUninterpreted) {
   auto r = Platform::RunProcess({"printf", "%s", "a; rm -rf / $(echo x) `y`"}, true);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, "a; rm -rf / $(echo x) `y`");
+}
+
+TEST(ProcessTest, ProgramFolderHoldsThisProgram) {
+  const std::string folder = Platform::GetProgramFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(std::filesystem::exists(folder + "/test_platform" + Platform::kExecutableSuffix));
 }

@@ -1,0 +1,122 @@
+// Cost of the job scheduler: one empty job (push, run, trigger countdown, the waiter seeing
+// done), with and without workers; and 10,000 tiny jobs on every core against the same work in
+// a plain serial loop. "per_job" is wall time per job (per piece of work for the coarse jobs).
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "core/Log.h"
+#include "core/Scheduler.h"
+
+namespace {
+
+using Core::Scheduler;
+
+// The scheduler with its workers running, as the engine has it after start-up.
+Scheduler& Running() {
+  static Scheduler* scheduler = [] {
+    Core::Log::SetEnabled(false);
+    static Scheduler instance(Scheduler::DefaultWorkerCount(std::thread::hardware_concurrency()));
+    for (u32 i = 1; i <= instance.WorkerCount(); ++i) instance.StartWorker(i);
+    return &instance;
+  }();
+  return *scheduler;
+}
+
+void PerJob(benchmark::State& state, double jobsPerIteration) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * jobsPerIteration));
+  // Seconds per job; printed with its unit prefix ("730.6ns").
+  state.counters["per_job"] = benchmark::Counter(
+      jobsPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One tracked empty job: make it, attach it, push it, help until its channel is done.
+void RunOneEmptyJob(Scheduler& scheduler) {
+  Scheduler::Channel done;
+  done.AddJob(std::make_shared<Scheduler::CallableJob>(Scheduler::JobOptions{1, 2, 2}, [] {}));
+  scheduler.PushJobs(done);
+  scheduler.HelpUntilDone(done);
+  done.ClearDone();
+}
+
+void BM_EmptyJobWithWorkers(benchmark::State& state) {
+  Scheduler& scheduler = Running();
+  for (auto _ : state) RunOneEmptyJob(scheduler);
+  PerJob(state, 1);
+}
+BENCHMARK(BM_EmptyJobWithWorkers)->UseRealTime();
+
+void BM_EmptyJobOnTheCallingThread(benchmark::State& state) {
+  Scheduler scheduler(0);
+  for (auto _ : state) RunOneEmptyJob(scheduler);
+  PerJob(state, 1);
+}
+BENCHMARK(BM_EmptyJobOnTheCallingThread)->UseRealTime();
+
+// The tiny work of one job: a few dozen arithmetic steps on its own slot.
+inline void TinyWork(float* slot, int index) {
+  float x = static_cast<float>(index);
+  for (int i = 0; i < 16; ++i) x = x * 0.999f + std::sqrt(x + static_cast<float>(i));
+  *slot = x;
+}
+
+void BM_TinyJobsSerial(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::vector<float> out(count);
+  for (auto _ : state) {
+    for (int i = 0; i < count; ++i) TinyWork(&out[i], i);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  PerJob(state, count);
+}
+BENCHMARK(BM_TinyJobsSerial)->Arg(10000)->UseRealTime();
+
+// `count` pieces of work split into `jobs` jobs on one channel, all cores plus the helping caller.
+void RunSplit(Scheduler& scheduler, std::vector<float>& out, int count, int jobs) {
+  Scheduler::Channel done;
+  const int per = (count + jobs - 1) / jobs;
+  for (int j = 0; j < jobs; ++j) {
+    const int begin = j * per;
+    const int end = std::min(count, begin + per);
+    float* data = out.data();
+    done.AddJob(std::make_shared<Scheduler::CallableJob>(Scheduler::JobOptions{1, 2, 2}, [data, begin, end] {
+      for (int i = begin; i < end; ++i) TinyWork(&data[i], i);
+    }));
+  }
+  scheduler.PushJobs(done);
+  scheduler.HelpUntilDone(done);
+  done.ClearDone();
+}
+
+void BM_TinyJobsParallel(benchmark::State& state) {
+  Scheduler& scheduler = Running();
+  const int count = static_cast<int>(state.range(0));
+  std::vector<float> out(count);
+  for (auto _ : state) {
+    RunSplit(scheduler, out, count, count);
+    benchmark::DoNotOptimize(out.data());
+  }
+  PerJob(state, count);
+}
+BENCHMARK(BM_TinyJobsParallel)->Arg(10000)->UseRealTime();
+
+// The same 10,000 pieces in a few coarse jobs, as the engine uses the scheduler (one job per
+// archetype): the cost that remains is per job, not per piece. per_job counts pieces here.
+void BM_TinyWorkInCoarseJobs(benchmark::State& state) {
+  Scheduler& scheduler = Running();
+  const int count = 10000;
+  const int jobs = static_cast<int>(state.range(0));
+  std::vector<float> out(count);
+  for (auto _ : state) {
+    RunSplit(scheduler, out, count, jobs);
+    benchmark::DoNotOptimize(out.data());
+  }
+  PerJob(state, count);
+}
+BENCHMARK(BM_TinyWorkInCoarseJobs)->Arg(16)->Arg(64)->UseRealTime();
+
+}  // namespace

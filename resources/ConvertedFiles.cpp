@@ -1,0 +1,367 @@
+// Readers and writers of the ".tex" and ".model" formats. The readers know how many bytes remain
+// in the stream and check every count against them before sizing a list, so a damaged file can
+// neither be read past its end nor make them allocate more than the file could hold.
+#include "resources/ConvertedFiles.h"
+
+#include <cstring>
+#include <iterator>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "core/Log.h"
+
+namespace ConvertedFiles {
+namespace {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the converted files are little-endian and are read and written as they are");
+static_assert(sizeof(f32) == 4, "the files hold 32-bit floats");
+
+// Reads from a stream whose remaining length is known, never past it.
+class BoundedReader {
+public:
+  BoundedReader(std::istream& in, u64 remaining) : m_In(in), m_Remaining(remaining) {}
+
+  // Bytes left to read.
+  u64 Remaining() const { return m_Remaining; }
+
+  // Reads `size` bytes into `out`; false (and nothing more to read) when fewer remain.
+  bool Bytes(void* out, u64 size) {
+    if (size > m_Remaining) return false;
+    if (size == 0) return true;
+    m_In.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
+    if (static_cast<u64>(m_In.gcount()) != size) {
+      m_Remaining = 0;  // the stream ended sooner than it said
+      return false;
+    }
+    m_Remaining -= size;
+    return true;
+  }
+
+  template <typename T>
+  bool Value(T& out) {
+    return Bytes(&out, sizeof(T));
+  }
+
+private:
+  std::istream& m_In;
+  u64 m_Remaining = 0;
+};
+
+// The number of bytes from the stream's position to its end; false when it cannot seek.
+bool RemainingBytes(std::istream& in, u64& out) {
+  const std::istream::pos_type start = in.tellg();
+  if (start == std::istream::pos_type(-1)) return false;
+  in.seekg(0, std::ios::end);
+  const std::istream::pos_type end = in.tellg();
+  in.seekg(start);
+  if (end == std::istream::pos_type(-1) || !in || end < start) {
+    in.clear();
+    in.seekg(start);
+    return false;
+  }
+  out = static_cast<u64>(end - start);
+  return true;
+}
+
+// Runs `read` with a bounded reader over the rest of `in`. A stream that cannot seek (a pipe)
+// is first read whole, so that its length is known.
+template <typename ReadFn>
+ReadResult WithBoundedReader(std::istream& in, ReadFn&& read) {
+  u64 remaining = 0;
+  if (RemainingBytes(in, remaining)) {
+    BoundedReader reader(in, remaining);
+    return read(reader);
+  }
+  std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::istringstream copy(all);
+  BoundedReader reader(copy, all.size());
+  return read(reader);
+}
+
+ReadResult Damaged(u32 version, std::string problem) {
+  ReadResult result;
+  result.status = ReadStatus::Damaged;
+  result.version = version;
+  result.problem = std::move(problem);
+  return result;
+}
+
+// Reads the version; a stream too short to hold one reads as version 0.
+bool ReadVersion(BoundedReader& r, ReadResult& result) {
+  u32 version = 0;
+  if (!r.Value(version)) version = 0;
+  result.version = version;
+  if (version < kOldestVersion) {
+    result.status = ReadStatus::OldVersion;
+    return false;
+  }
+  return true;
+}
+
+// Reads a fixed name field and terminates it, whatever the file held.
+bool ReadName(BoundedReader& r, char (&name)[kModelNameSize]) {
+  if (!r.Bytes(name, kModelNameSize)) return false;
+  name[kModelNameSize - 1] = '\0';
+  return true;
+}
+
+bool ReadNode(BoundedReader& r, ModelNode& node, u32 depth, std::string& problem) {
+  if (depth > kMaxNodeDepth) {
+    problem = fmt::format("the node tree is deeper than {0}", kMaxNodeDepth);
+    return false;
+  }
+  u32 childCount = 0;
+  if (!ReadName(r, node.name) || !r.Value(node.transform) || !r.Value(childCount)) {
+    problem = "a node is cut short";
+    return false;
+  }
+  if (static_cast<u64>(childCount) * kNodeFixedSize > r.Remaining()) {
+    problem = fmt::format("node \"{0}\" announces {1} children but {2} bytes remain", node.name,
+                          childCount, r.Remaining());
+    return false;
+  }
+  // Children are appended as they are read, so memory grows only with data that is present.
+  for (u32 i = 0; i < childCount; ++i) {
+    node.children.emplace_back();
+    if (!ReadNode(r, node.children.back(), depth + 1, problem)) return false;
+  }
+  return true;
+}
+
+bool ReadBone(BoundedReader& r, u32 vertexCount, BoneData& bone, std::string& problem) {
+  u32 weightCount = 0;
+  if (!ReadName(r, bone.name) || !r.Value(weightCount)) {
+    problem = "a bone is cut short";
+    return false;
+  }
+  const u64 weightBytes = static_cast<u64>(weightCount) * sizeof(VertexWeight);
+  if (weightBytes + kMatrixSize > r.Remaining()) {
+    problem = fmt::format("bone \"{0}\" announces {1} weights but {2} bytes remain", bone.name,
+                          weightCount, r.Remaining());
+    return false;
+  }
+  bone.weights.resize(weightCount);
+  if (!r.Bytes(bone.weights.data(), weightBytes) || !r.Value(bone.offset)) {
+    problem = "a bone is cut short";
+    return false;
+  }
+  for (const VertexWeight& w : bone.weights) {
+    if (w.vertexIndex >= vertexCount) {
+      problem = fmt::format("bone \"{0}\" weighs vertex {1} of a mesh of {2} vertices", bone.name,
+                            w.vertexIndex, vertexCount);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadMesh(BoundedReader& r, MeshData& mesh, std::string& problem) {
+  u32 vertexCount = 0, indexCount = 0, boneCount = 0;
+  if (!r.Value(vertexCount) || !r.Value(indexCount) || !r.Value(boneCount)) {
+    problem = "a mesh header is cut short";
+    return false;
+  }
+  const u64 vertexBytes = static_cast<u64>(vertexCount) * sizeof(ModelVertex);
+  const u64 indexBytes = static_cast<u64>(indexCount) * sizeof(u32);
+  const u64 boneBytes = static_cast<u64>(boneCount) * kBoneFixedSize;
+  if (vertexBytes + indexBytes + boneBytes > r.Remaining()) {
+    problem =
+        fmt::format("a mesh announces {0} vertices, {1} indices and {2} bones but {3} bytes remain",
+                    vertexCount, indexCount, boneCount, r.Remaining());
+    return false;
+  }
+  mesh.vertices.resize(vertexCount);
+  mesh.indices.resize(indexCount);
+  if (!r.Bytes(mesh.vertices.data(), vertexBytes) || !r.Bytes(mesh.indices.data(), indexBytes)) {
+    problem = "a mesh is cut short";
+    return false;
+  }
+  for (u32 index : mesh.indices) {
+    if (index >= vertexCount) {
+      problem = fmt::format("a mesh of {0} vertices uses vertex {1}", vertexCount, index);
+      return false;
+    }
+  }
+  for (u32 b = 0; b < boneCount; ++b) {
+    mesh.bones.emplace_back();
+    if (!ReadBone(r, vertexCount, mesh.bones.back(), problem)) return false;
+  }
+  return true;
+}
+
+// Writes bytes and values to a stream.
+class Writer {
+public:
+  explicit Writer(std::ostream& out) : m_Out(out) {}
+  void Bytes(const void* data, u64 size) {
+    if (size > 0) m_Out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  template <typename T>
+  void Value(const T& value) {
+    Bytes(&value, sizeof(T));
+  }
+  // A fixed name field: at most 63 bytes of `name`, then zeros.
+  void Name(const char (&name)[kModelNameSize]) {
+    char field[kModelNameSize] = {};
+    std::memcpy(field, name, kModelNameSize - 1);
+    const std::size_t length = strnlen(field, kModelNameSize - 1);
+    std::memset(field + length, 0, kModelNameSize - length);
+    Bytes(field, kModelNameSize);
+  }
+  bool Ok() const { return static_cast<bool>(m_Out); }
+
+private:
+  std::ostream& m_Out;
+};
+
+constexpr u64 kMaxCount = 0xffffffffull;
+
+bool CanWriteNode(const ModelNode& node, u32 depth) {
+  if (depth > kMaxNodeDepth || node.children.size() > kMaxCount) return false;
+  for (const ModelNode& child : node.children)
+    if (!CanWriteNode(child, depth + 1)) return false;
+  return true;
+}
+
+bool CanWriteModel(const ModelData& model) {
+  if (model.meshes.size() > kMaxCount) return false;
+  for (const MeshData& mesh : model.meshes) {
+    if (mesh.vertices.size() > kMaxCount || mesh.indices.size() > kMaxCount ||
+        mesh.bones.size() > kMaxCount)
+      return false;
+    for (u32 index : mesh.indices)
+      if (index >= mesh.vertices.size()) return false;
+    for (const BoneData& bone : mesh.bones) {
+      if (bone.weights.size() > kMaxCount) return false;
+      for (const VertexWeight& w : bone.weights)
+        if (w.vertexIndex >= mesh.vertices.size()) return false;
+    }
+  }
+  return CanWriteNode(model.rootNode, 1);
+}
+
+void WriteNode(Writer& w, const ModelNode& node) {
+  w.Name(node.name);
+  w.Value(node.transform);
+  w.Value(static_cast<u32>(node.children.size()));
+  for (const ModelNode& child : node.children) WriteNode(w, child);
+}
+
+}  // namespace
+
+ReadResult ReadTextureFile(std::istream& in, TextureImage& out) {
+  return WithBoundedReader(in, [&out](BoundedReader& r) {
+    ReadResult result;
+    if (!ReadVersion(r, result)) return result;
+    i32 width = 0, height = 0, channels = 0;
+    if (!r.Value(width) || !r.Value(height) || !r.Value(channels))
+      return Damaged(result.version, "the header is cut short");
+    if (width < 1 || width > kMaxTextureSize || height < 1 || height > kMaxTextureSize)
+      return Damaged(result.version,
+                     fmt::format("the size {0} x {1} is out of range", width, height));
+    if (channels < 1 || channels > kMaxTextureChannels)
+      return Damaged(result.version,
+                     fmt::format("the channel count {0} is out of range", channels));
+    const u64 size =
+        static_cast<u64>(width) * static_cast<u64>(height) * static_cast<u64>(channels);
+    if (size > r.Remaining())
+      return Damaged(result.version,
+                     fmt::format("{0} pixel bytes announced but {1} remain", size, r.Remaining()));
+    std::vector<u8> pixels(size);
+    if (!r.Bytes(pixels.data(), size)) return Damaged(result.version, "the pixels are cut short");
+    out.width = width;
+    out.height = height;
+    out.channels = channels;
+    out.pixels = std::move(pixels);
+    result.status = ReadStatus::Ok;
+    return result;
+  });
+}
+
+bool WriteTextureFile(std::ostream& out, const TextureImage& image, u32 version) {
+  if (image.width < 1 || image.width > kMaxTextureSize || image.height < 1 ||
+      image.height > kMaxTextureSize || image.channels < 1 || image.channels > kMaxTextureChannels)
+    return false;
+  const u64 size = static_cast<u64>(image.width) * static_cast<u64>(image.height) *
+                   static_cast<u64>(image.channels);
+  if (image.pixels.size() != size) return false;
+  Writer w(out);
+  w.Value(version);
+  w.Value(image.width);
+  w.Value(image.height);
+  w.Value(image.channels);
+  w.Bytes(image.pixels.data(), size);
+  return w.Ok();
+}
+
+ReadResult ReadModelFile(std::istream& in, ModelData& out) {
+  return WithBoundedReader(in, [&out](BoundedReader& r) {
+    ReadResult result;
+    if (!ReadVersion(r, result)) return result;
+    u32 meshCount = 0;
+    if (!r.Value(meshCount)) return Damaged(result.version, "the mesh count is cut short");
+    if (static_cast<u64>(meshCount) * kMeshHeaderSize > r.Remaining())
+      return Damaged(result.version, fmt::format("{0} meshes announced but {1} bytes remain",
+                                                 meshCount, r.Remaining()));
+    ModelData model;
+    std::string problem;
+    for (u32 m = 0; m < meshCount; ++m) {
+      model.meshes.emplace_back();
+      if (!ReadMesh(r, model.meshes.back(), problem))
+        return Damaged(result.version, fmt::format("mesh {0}: {1}", m, problem));
+    }
+    if (!ReadNode(r, model.rootNode, 1, problem)) return Damaged(result.version, problem);
+    if (!r.Value(model.boundsVector) || !r.Value(model.boundsScalar) || !r.Value(model.maxCorner) ||
+        !r.Value(model.minCorner) || !r.Value(model.globalInverse))
+      return Damaged(result.version, "the bounds or the global inverse transform are cut short");
+    out = std::move(model);
+    result.status = ReadStatus::Ok;
+    return result;
+  });
+}
+
+bool WriteModelFile(std::ostream& out, const ModelData& model, u32 version) {
+  if (!CanWriteModel(model)) return false;
+  Writer w(out);
+  w.Value(version);
+  w.Value(static_cast<u32>(model.meshes.size()));
+  for (const MeshData& mesh : model.meshes) {
+    w.Value(static_cast<u32>(mesh.vertices.size()));
+    w.Value(static_cast<u32>(mesh.indices.size()));
+    w.Value(static_cast<u32>(mesh.bones.size()));
+    w.Bytes(mesh.vertices.data(), mesh.vertices.size() * sizeof(ModelVertex));
+    w.Bytes(mesh.indices.data(), mesh.indices.size() * sizeof(u32));
+    for (const BoneData& bone : mesh.bones) {
+      w.Name(bone.name);
+      w.Value(static_cast<u32>(bone.weights.size()));
+      w.Bytes(bone.weights.data(), bone.weights.size() * sizeof(VertexWeight));
+      w.Value(bone.offset);
+    }
+  }
+  WriteNode(w, model.rootNode);
+  w.Value(model.boundsVector);
+  w.Value(model.boundsScalar);
+  w.Value(model.maxCorner);
+  w.Value(model.minCorner);
+  w.Value(model.globalInverse);
+  return w.Ok();
+}
+
+bool ReportReadResult(const ReadResult& result, const std::string& path) {
+  switch (result.status) {
+    case ReadStatus::Ok:
+      return true;
+    case ReadStatus::OldVersion:
+      Core::Log::Core()->warn(kOldVersionWarning);
+      return false;
+    case ReadStatus::Damaged:
+      Core::Log::App()->warn("Converted file \"{0}\" is damaged and was not read: {1}", path,
+                             result.problem);
+      return false;
+  }
+  return false;
+}
+
+}  // namespace ConvertedFiles

@@ -1,0 +1,48 @@
+// The base of every loadable asset: a resource object made by the resource manager when it
+// registers a file, identified by the 64-bit GUID of the file's ".meta" sidecar, and loaded and
+// unloaded through two virtual operations. The manager owns every resource through a shared
+// owner and sets the base fields right after the factory made the object; handles hold weak
+// references to it and down-cast with a checked dynamic cast.
+//
+// Destruction never calls Unload: a derived destructor frees its loaded data itself.
+#pragma once
+#include <set>
+#include <string>
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rttr/type>
+
+#include "core/Types.h"
+
+// The writer of ".meta" files (4-space pretty printed JSON).
+using MetaWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
+class Resource {
+public:
+  virtual ~Resource() = default;
+
+  // Reads the file's data into the object; the base reads nothing and returns true.
+  virtual bool Load();
+  // Frees or writes back the data; the base does nothing and returns true.
+  virtual bool Unload();
+  // Adds type-specific members to the ".meta" object after the four standard ones; the base adds
+  // none.
+  virtual void WriteMetaFields(MetaWriter& writer);
+  // Reads those members back when the file is registered; the base reads none.
+  virtual void ReadMetaFields(const rapidjson::Document& document);
+
+  u64 guid = 0;                // the resource's GUID (from its ".meta" file)
+  std::string path;            // path from the working folder, beginning with "Assets" (UTF-8, "/")
+  bool loaded = false;         // true between a successful Load and a successful Unload
+  u8 priority = 2;             // scheduler priority of its load and unload jobs, 0 to 4
+  i32 dependents = 0;          // number of loaded resources that depend on this one
+  std::set<u64> dependencies;  // GUIDs of the resources this one depends on (from the ".meta" file)
+
+  RTTR_ENABLE()
+};
+
+// Registers the resource classes with the reflection under their reflected names ("Texture",
+// "Model"); later calls do nothing.
+void RegisterResourceReflection();

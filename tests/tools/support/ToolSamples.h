@@ -1,0 +1,24 @@
+// Test helper: small source files for the converter, made by the tests themselves.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Types.h"
+
+namespace TestSupport {
+
+// Writes a PNG of `width` x `height` pixels with `channels` bytes each, rows top first.
+bool WritePng(const std::filesystem::path& file, int width, int height, int channels,
+              const std::vector<u8>& pixels);
+// A unit cube centred on the origin as an OBJ file (6 quads with texture coordinates).
+std::string CubeObj();
+// Writes `name`.gltf and `name`.bin: one triangle "Body" skinned to the joints "Hip"
+// (at y = 1) and its child "Knee" (at y = 2). Vertex (0,0,0) is all Hip, (1,0,0) half Hip and
+// half Knee, (0,1,0) all Knee.
+void WriteSkinnedGltf(const std::filesystem::path& folder, const std::string& name);
+// Writes `name`.gltf and `name`.bin: one triangle without bones drawn by two nodes moved to
+// x = +10 and x = -10.
+void WriteTwoNodeGltf(const std::filesystem::path& folder, const std::string& name);
+
+}  // namespace TestSupport

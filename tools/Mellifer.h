@@ -1,0 +1,76 @@
+// Mellifer, the asset converter: it turns the source images (PNG, JPEG, TGA, BMP, through
+// stb_image) and models (glTF, GLB, OBJ, FBX, through assimp) under a project's "Assets" folder
+// into the engine's ".tex" and ".model" files, written beside each source at the format version
+// of ConvertedFiles. A source is converted when its converted file is missing or older than it.
+//
+// The program runs without arguments from the project folder (the engine's working folder),
+// logs what it converts and exits with 1 when a file failed, 2 when there is no "Assets" folder.
+// A converted file is written beside its target and renamed over it, so a failed conversion
+// never destroys the previous good file.
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "resources/ConvertedFiles.h"
+#include "resources/ModelData.h"
+
+struct aiScene;
+
+namespace Mellifer {
+
+// What a file under "Assets" is to the converter.
+enum class SourceKind {
+  None,   // not a source: copied files, converted files, ".meta" sidecars...
+  Image,  // ".png", ".jpg", ".jpeg", ".tga", ".bmp" in any letter case
+  Model,  // ".gltf", ".glb", ".obj", ".fbx" in any letter case
+};
+
+// The kind of `file`, from its extension.
+SourceKind SourceKindOf(const std::filesystem::path& file);
+// The converted file of a source: the source's path with ".tex" or ".model" in place of its
+// extension.
+std::filesystem::path ConvertedPathOf(const std::filesystem::path& source, SourceKind kind);
+
+// Counts of one run.
+struct ConvertReport {
+  int converted = 0;  // sources converted in this run
+  int upToDate = 0;   // sources whose converted file was newer
+  int failed = 0;     // sources that could not be converted (each logged)
+};
+
+// Converts every source under `assetsFolder` (walked depth first in name order) whose converted
+// file is missing or older than the source.
+ConvertReport ConvertAssets(const std::filesystem::path& assetsFolder);
+
+// Decodes the image at `source` into texture pixels: its own channel count (grey and alpha
+// widened to RGBA, which the renderer can upload), bottom row first. False with `error` set
+// when it cannot be decoded or is larger than the ".tex" format allows.
+bool LoadImageFile(const std::filesystem::path& source, ConvertedFiles::TextureImage& out,
+                   std::string& error);
+// Imports the model at `source` into model data: triangles only, smooth normals where missing,
+// tangents, at most four bone weights per vertex; a model without bones has its node transforms
+// baked into its vertices. False with `error` set when it cannot be imported.
+bool LoadModelFile(const std::filesystem::path& source, ModelData& out, std::string& error);
+// Builds the model data of an imported scene (as LoadModelFile does after importing).
+bool BuildModelData(const aiScene& scene, ModelData& out, std::string& error);
+// Writes the animation clips of an imported scene beside the source as ".modelanim" files; it
+// is given the scene as imported, before a model without bones is flattened. The clip format
+// comes with the animation subsystem; until then this writes nothing and returns true.
+bool ConvertModelAnimations(const aiScene& scene, const std::filesystem::path& source,
+                            std::string& error);
+
+// Converts the image `source` into the ".tex" file `target`; false with `error` set on failure.
+bool ConvertImage(const std::filesystem::path& source, const std::filesystem::path& target,
+                  std::string& error);
+// Converts the model `source` into the ".model" file `target` (and its clips, once they come);
+// false with `error` set on failure.
+bool ConvertModel(const std::filesystem::path& source, const std::filesystem::path& target,
+                  std::string& error);
+// Writes `bytes` to `target` through a file beside it that is then renamed over it.
+bool SaveConvertedFile(const std::filesystem::path& target, const std::string& bytes,
+                       std::string& error);
+
+// The program: converts "Assets" in the working folder; returns the exit code.
+int Run(int argc, char** argv);
+
+}  // namespace Mellifer
