@@ -1,5 +1,5 @@
-// Placeholder of the AIWaypoints component (type id 10, serialized name "AIWaypoints"): it holds the
-// type's place in the entity world's type table (ecs/TypeTable.h) until the component itself
+// Placeholder of the AIWaypoints component (type id 10, serialized name "AIWaypoints"): it holds
+// the type's place in the entity world's type table (ecs/TypeTable.h) until the component itself
 // replaces this file, keeping the name Quor::AIWaypoints.
 #pragma once
 #include <rttr/rttr_enable.h>

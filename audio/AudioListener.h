@@ -1,6 +1,6 @@
-// Placeholder of the AudioListener component (type id 16, serialized name "AudioListener"): it holds the
-// type's place in the entity world's type table (ecs/TypeTable.h) until the component itself
-// replaces this file, keeping the name Quor::AudioListener.
+// Placeholder of the AudioListener component (type id 16, serialized name "AudioListener"): it
+// holds the type's place in the entity world's type table (ecs/TypeTable.h) until the component
+// itself replaces this file, keeping the name Quor::AudioListener.
 #pragma once
 #include <rttr/rttr_enable.h>
 

@@ -6,10 +6,10 @@
 // The operations are those of the world, done directly on the storage: allocate a row and file
 // the id in the entity table; move a row by allocating in the target, moving the shared values,
 // flagging and marking the old row and compacting; destroy by flagging, marking and flushing.
+#include <benchmark/benchmark.h>
+
 #include <memory>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "core/Log.h"
 #include "ecs/Archetype.h"
@@ -108,8 +108,8 @@ u64 IdOf(u32 i) { return 0x9e3779b97f4a7c15ull * (i + 1); }
 void PerEntity(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kEntities);
   state.counters["ns_per_entity"] = benchmark::Counter(
-      static_cast<double>(kEntities), benchmark::Counter::kIsIterationInvariantRate |
-                                          benchmark::Counter::kInvert);
+      static_cast<double>(kEntities),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_CreateEntities(benchmark::State& state) {

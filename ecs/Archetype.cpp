@@ -166,8 +166,9 @@ bool ArchetypeStorage::MarkRowDeleted(u32 row) {
     }
     const u32 index = current;
     if (index >= kMaxDeletedRows) {
-      Core::Log::Core()->error("Archetype deleted-rows list is full: {0} deletions since the last compaction",
-                               kMaxDeletedRows);
+      Core::Log::Core()->error(
+          "Archetype deleted-rows list is full: {0} deletions since the last compaction",
+          kMaxDeletedRows);
       return false;
     }
     // The list is one page, so only its first entry ever needs a commit.
@@ -249,7 +250,8 @@ u32 ArchetypeStorage::CompactLiveRows() {
         if (HasDestructor(*d)) d->Destruct(Value(c, hole));
         d->Relocate(Value(c, last), Value(c, hole));
       }
-      if (EntityLocation* location = EntityAt(hole).Location()) location->row = static_cast<i32>(hole);
+      if (EntityLocation* location = EntityAt(hole).Location())
+        location->row = static_cast<i32>(hole);
       trimTail();
     }
   }
@@ -259,7 +261,7 @@ u32 ArchetypeStorage::CompactLiveRows() {
   return removed;
 }
 
-void ArchetypeStorage::WriteRow(u32 row, JsonArchive& writer) const {
+void ArchetypeStorage::WriteRow(u32 row, Core::JsonArchive& writer) const {
   for (u64 i = 0; i < m_ColumnCount; ++i) (*m_Descriptors)[i]->Serialize(Value(i, row), writer);
 }
 

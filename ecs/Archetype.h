@@ -81,7 +81,7 @@ public:
   u32 Compact();
 
   // Calls every column's Serialize on the value at `row`, in column order.
-  void WriteRow(u32 row, JsonArchive& writer) const;
+  void WriteRow(u32 row, Core::JsonArchive& writer) const;
 
   // Destroys every constructed value and empties the storage (no rows, no deletions); the
   // committed pages stay for the next rows.
@@ -111,7 +111,9 @@ public:
   // The Zolt::Entity value at `row`.
   Entity& EntityAt(u32 row) const;
   // Pages committed so far in `column` (for tests and diagnostics).
-  u32 CommittedPages(u64 column) const { return m_CommittedPages[column].load(std::memory_order_acquire); }
+  u32 CommittedPages(u64 column) const {
+    return m_CommittedPages[column].load(std::memory_order_acquire);
+  }
   // The deleted-rows list (DeletedCount() entries, in marking order).
   const u32* DeletedRows() const { return m_DeletedRows; }
 
@@ -126,16 +128,16 @@ private:
   // Commits the pages a value at row `row` of `column` reaches that are not committed yet.
   bool CommitRow(u64 column, u32 row);
 
-  std::atomic<u32> m_Allocated{0};           // bits 0-30: rows allocated; bit 31: committing
-  u32 m_Live = 0;                            // rows visible to passes
+  std::atomic<u32> m_Allocated{0};                // bits 0-30: rows allocated; bit 31: committing
+  u32 m_Live = 0;                                 // rows visible to passes
   const DescriptorList* m_Descriptors = nullptr;  // column i holds values of descriptor i
-  u64 m_ColumnCount = 0;                     // number of columns
-  u8* m_Columns[kMaxColumns] = {};           // base address of each column
-  u32* m_DeletedRows = nullptr;              // reserved page of row indices, in marking order
-  std::atomic<u32> m_DeletedCount{0};        // bits 0-30: entries; bit 31: committing its page
-  u64 m_EntityColumn = 0;                    // the column of Zolt::Entity (holds the destroyed flags)
+  u64 m_ColumnCount = 0;                          // number of columns
+  u8* m_Columns[kMaxColumns] = {};                // base address of each column
+  u32* m_DeletedRows = nullptr;                   // reserved page of row indices, in marking order
+  std::atomic<u32> m_DeletedCount{0};             // bits 0-30: entries; bit 31: committing its page
+  u64 m_EntityColumn = 0;  // the column of Zolt::Entity (holds the destroyed flags)
   std::atomic<u32> m_CommittedPages[kMaxColumns] = {};  // pages committed in each column
-  std::atomic<u32> m_DeletedPageCommitted{0};  // 1 once the deleted-rows page is committed
+  std::atomic<u32> m_DeletedPageCommitted{0};           // 1 once the deleted-rows page is committed
 };
 
 // One archetype: its place in the world and its columns.
@@ -156,12 +158,12 @@ public:
   // every id on the destroyed-ids list from the world's entity table and empties the list.
   void Flush();
 
-  EcsContext* context = nullptr;          // owning context
-  World* world = nullptr;                 // owning world
+  EcsContext* context = nullptr;           // owning context
+  World* world = nullptr;                  // owning world
   EntityManager* entityManager = nullptr;  // the world's entity data (its entity table)
-  ArchetypeEntry* entry = nullptr;        // signature and type lists of this archetype
-  ArchetypeStorage storage;               // the columns
-  std::vector<u64> destroyedIds;          // ids destroyed here since the last flush
+  ArchetypeEntry* entry = nullptr;         // signature and type lists of this archetype
+  ArchetypeStorage storage;                // the columns
+  std::vector<u64> destroyedIds;           // ids destroyed here since the last flush
 };
 
 // A world's archetype list: entries in creation order, at fixed addresses (archetypes point at

@@ -8,10 +8,9 @@
 #pragma once
 #include <cstring>
 #include <new>
+#include <rttr/type>
 #include <type_traits>
 #include <utility>
-
-#include <rttr/type>
 
 #include "core/Event.h"
 #include "core/Types.h"
@@ -24,9 +23,10 @@ namespace Zolt {
 
 namespace Detail {
 // Writes `value` as the member named after its reflected type (the archive's instance form).
-void WriteInstance(JsonArchive& writer, const rttr::instance& value);
+void WriteInstance(Core::JsonArchive& writer, const rttr::instance& value);
 // Reads the member named after the value's reflected type from `object`; nothing when absent.
-void ReadInstance(JsonArchive& archive, const rapidjson::Value& object, const rttr::instance& value);
+void ReadInstance(Core::JsonArchive& archive, const rapidjson::Value& object,
+                  const rttr::instance& value);
 }  // namespace Detail
 
 // The usual operations of a stored type T.
@@ -51,11 +51,11 @@ struct DefaultComponentOps {
   // True when moving is copying ("same"): the descriptor then uses CopyAssign for both slots.
   static constexpr bool kMoveIsCopy = std::is_trivially_copyable_v<T>;
   // Writes the value through the archive's instance form.
-  static void Serialize(const void* value, JsonArchive& writer) {
+  static void Serialize(const void* value, Core::JsonArchive& writer) {
     Detail::WriteInstance(writer, rttr::instance(*const_cast<T*>(static_cast<const T*>(value))));
   }
   // Reads the value through the archive's instance form.
-  static void Deserialize(void* value, JsonArchive& archive, const rapidjson::Value& object) {
+  static void Deserialize(void* value, Core::JsonArchive& archive, const rapidjson::Value& object) {
     Detail::ReadInstance(archive, object, rttr::instance(*static_cast<T*>(value)));
   }
   // Moves the value at `source` into the raw `storage` and ends the source's life.
@@ -127,14 +127,16 @@ inline constexpr bool kIsTag = kTypeTable[TypeRow<T>::value].kind == TypeKind::T
 // T's static one-type component list: {T} for a component, empty for a tag.
 template <typename T>
 const DescriptorList& ComponentList() {
-  static const DescriptorList list = kIsTag<T> ? DescriptorList{} : DescriptorList{&g_Descriptor<T>};
+  static const DescriptorList list =
+      kIsTag<T> ? DescriptorList{} : DescriptorList{&g_Descriptor<T>};
   return list;
 }
 
 // T's static one-type tag list: {T} for a tag, empty for a component.
 template <typename T>
 const DescriptorList& TagList() {
-  static const DescriptorList list = kIsTag<T> ? DescriptorList{&g_Descriptor<T>} : DescriptorList{};
+  static const DescriptorList list =
+      kIsTag<T> ? DescriptorList{&g_Descriptor<T>} : DescriptorList{};
   return list;
 }
 

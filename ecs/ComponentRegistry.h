@@ -57,9 +57,9 @@ public:
   bool RegisterTable(ComponentTypeDescriptor* const (&table)[kTypeCount - 1]);
 
 private:
-  ComponentTypeMap m_TypeMap;                          // type hash to descriptor
+  ComponentTypeMap m_TypeMap;                           // type hash to descriptor
   std::vector<ComponentTypeDescriptor*> m_Descriptors;  // every registered descriptor, by id
-  u32 m_NextId = 1;                                    // id of the next registered type
+  u32 m_NextId = 1;                                     // id of the next registered type
 };
 
 }  // namespace Zolt

@@ -8,14 +8,16 @@
 // copyable types (libstdc++ strings, maps and sets point into their own object), so every move
 // of a value to another row goes through it.
 #pragma once
+#include <rapidjson/fwd.h>
+
 #include <bitset>
 #include <vector>
 
-#include <rapidjson/fwd.h>
-
 #include "core/Types.h"
 
+namespace Core {
 class JsonArchive;
+}  // namespace Core
 
 namespace Zolt {
 
@@ -25,29 +27,30 @@ inline constexpr u32 kUnregisteredId = 0xFFFFFFFFu;
 inline constexpr u32 kMaxComponentSize = 4096;
 
 struct ComponentTypeDescriptor {
-  using EventFn = void (*)(u64 entity);                   // announce a change of the entity
-  using ConstructFn = void (*)(void* storage);            // default-construct in place
-  using DestructFn = void (*)(void* value);               // destroy in place
+  using EventFn = void (*)(u64 entity);                        // announce a change of the entity
+  using ConstructFn = void (*)(void* storage);                 // default-construct in place
+  using DestructFn = void (*)(void* value);                    // destroy in place
   using AssignFn = void (*)(void* source, void* destination);  // destination = (moved) source
-  using SerializeFn = void (*)(const void* value, JsonArchive& writer);
-  using DeserializeFn = void (*)(void* value, JsonArchive& archive, const rapidjson::Value& object);
+  using SerializeFn = void (*)(const void* value, Core::JsonArchive& writer);
+  using DeserializeFn = void (*)(void* value, Core::JsonArchive& archive,
+                                 const rapidjson::Value& object);
   using RelocateFn = void (*)(void* source, void* storage);  // move a value to raw storage
 
-  u64 typeHash = 0;                   // fixed hash of the type, its key in files
-  const char* name = "";              // serialized name from the type table
-  EventFn OnAdd = nullptr;            // publishes ComponentAdded<T> with the entity id
-  EventFn OnRemove = nullptr;         // publishes ComponentRemoved<T> with the entity id
-  ConstructFn Construct = nullptr;    // leaves a valid default value (null for a tag)
-  DestructFn Destruct = nullptr;      // trivially destructible types share one empty function
-  AssignFn CopyAssign = nullptr;      // destination = source; the source is unchanged
-  AssignFn MoveAssign = nullptr;      // destination = moved source (may equal CopyAssign)
-  SerializeFn Serialize = nullptr;    // writes the value as one member of the open JSON object
+  u64 typeHash = 0;                     // fixed hash of the type, its key in files
+  const char* name = "";                // serialized name from the type table
+  EventFn OnAdd = nullptr;              // publishes ComponentAdded<T> with the entity id
+  EventFn OnRemove = nullptr;           // publishes ComponentRemoved<T> with the entity id
+  ConstructFn Construct = nullptr;      // leaves a valid default value (null for a tag)
+  DestructFn Destruct = nullptr;        // trivially destructible types share one empty function
+  AssignFn CopyAssign = nullptr;        // destination = source; the source is unchanged
+  AssignFn MoveAssign = nullptr;        // destination = moved source (may equal CopyAssign)
+  SerializeFn Serialize = nullptr;      // writes the value as one member of the open JSON object
   DeserializeFn Deserialize = nullptr;  // reads the value from a record's data object
-  u32 id = kUnregisteredId;           // registry id 0 to 31; 0 in a tag until registration
-  u32 size = 0;                       // bytes per value; 0 for a tag
-  u64 alignment = 0;                  // alignment of the type; 0 for a tag
-  RelocateFn Relocate = nullptr;      // moves the value at source into raw storage and ends
-                                      // the source's life (a byte copy when trivially copyable)
+  u32 id = kUnregisteredId;             // registry id 0 to 31; 0 in a tag until registration
+  u32 size = 0;                         // bytes per value; 0 for a tag
+  u64 alignment = 0;                    // alignment of the type; 0 for a tag
+  RelocateFn Relocate = nullptr;        // moves the value at source into raw storage and ends
+                                        // the source's life (a byte copy when trivially copyable)
 
   // True for a tag (no data, no column).
   bool IsTag() const { return size == 0; }

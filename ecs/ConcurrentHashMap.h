@@ -59,9 +59,12 @@ class ConcurrentHashMap {
   static_assert(N >= 2 && N <= 32768 && (N & (N - 1)) == 0, "N must be a power of two up to 32768");
 
 public:
-  static constexpr u16 kFree = 0xFFFF;      // `next` of a free bucket
-  static constexpr u16 kEndOfChain = 0xFFFE;  // `next` of a chain's last bucket; `head` of an empty chain
-  static constexpr u32 kBuckets = N;        // number of buckets
+  // `next` of a free bucket.
+  static constexpr u16 kFree = 0xFFFF;
+  // `next` of a chain's last bucket; `head` of an empty chain.
+  static constexpr u16 kEndOfChain = 0xFFFE;
+  // Number of buckets.
+  static constexpr u32 kBuckets = N;
 
   ConcurrentHashMap() = default;
   ConcurrentHashMap(const ConcurrentHashMap&) = delete;
@@ -164,11 +167,11 @@ public:
 
 private:
   struct Bucket {
-    K key{};                         // the key, while the bucket is occupied
-    V value{};                       // the value stored with the key
-    std::atomic<u16> next{kFree};    // kFree, kEndOfChain, or offset of the chain's next bucket
-    u16 head = kEndOfChain;          // as a home: offset of its chain's first bucket
-    std::mutex lock;                 // guards the chain that starts here
+    K key{};                       // the key, while the bucket is occupied
+    V value{};                     // the value stored with the key
+    std::atomic<u16> next{kFree};  // kFree, kEndOfChain, or offset of the chain's next bucket
+    u16 head = kEndOfChain;        // as a home: offset of its chain's first bucket
+    std::mutex lock;               // guards the chain that starts here
   };
 
   // Walks the chain of `home` (whose lock is held) for `key`.

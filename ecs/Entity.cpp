@@ -2,7 +2,6 @@
 #include "ecs/Entity.h"
 
 #include <mutex>
-
 #include <rttr/registration>
 
 #include "core/Reflection.h"

@@ -1,11 +1,11 @@
 // The entity world's own components: Zolt::Entity, which every entity has (type id 0), and
 // Zolt::PrefabInstance; and Zolt::Component, the reflection base of some components.
 #pragma once
+#include <rttr/rttr_enable.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
-
-#include <rttr/rttr_enable.h>
 
 #include "core/GUID.h"
 #include "core/Types.h"
@@ -18,11 +18,11 @@ struct EntityLocation;
 // The component of every entity: its id, display name, tag and layer, and the address of its
 // record in the entity table, whose lowest bit flags the row as destroyed.
 struct Entity {
-  u64 id = 0;                    // the entity's id (a Core::GUID value); 0 until created
-  std::string Name = "Entity";   // display name
-  std::string Tag = "Default";   // one of the project's tag names
-  u8 Layer = 0;                  // layer index
-  std::uintptr_t location = 0;   // address of the EntityLocation; bit 0 set: the row is destroyed
+  u64 id = 0;                   // the entity's id (a Core::GUID value); 0 until created
+  std::string Name = "Entity";  // display name
+  std::string Tag = "Default";  // one of the project's tag names
+  u8 Layer = 0;                 // layer index
+  std::uintptr_t location = 0;  // address of the EntityLocation; bit 0 set: the row is destroyed
 
   // The entity's record in the entity table (null before the entity is created).
   EntityLocation* Location() const {

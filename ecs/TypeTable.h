@@ -59,9 +59,9 @@ enum class TypeKind : u8 {
 
 // One row of the type table.
 struct TypeTableRow {
-  u32 id = 0;               // registry id: the row number and the type's signature bit
-  const char* name = "";    // serialized name
-  u64 hash = 0;             // type hash written into files
+  u32 id = 0;                           // registry id: the row number and the type's signature bit
+  const char* name = "";                // serialized name
+  u64 hash = 0;                         // type hash written into files
   TypeKind kind = TypeKind::Component;  // component or tag
 };
 
@@ -108,8 +108,8 @@ inline constexpr TypeTableRow kTypeTable[kTypeCount] = {
 template <typename T>
 struct TypeRow;
 
-#define ZOLT_TYPE_ROW(Type, Row)                                   \
-  template <>                                                      \
+#define ZOLT_TYPE_ROW(Type, Row) \
+  template <>                    \
   struct TypeRow<Type> : std::integral_constant<u32, Row> {}
 
 ZOLT_TYPE_ROW(Zolt::Entity, 0);

@@ -6,7 +6,6 @@
 namespace Quor {
 
 // STUB: no data yet.
-struct Light {
-};
+struct Light {};
 
 }  // namespace Quor

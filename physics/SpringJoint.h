@@ -6,7 +6,6 @@
 namespace Quor {
 
 // STUB: no data yet.
-struct SpringJoint {
-};
+struct SpringJoint {};
 
 }  // namespace Quor

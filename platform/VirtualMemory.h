@@ -27,7 +27,8 @@ bool Release(void* address, std::size_t bytes);
 // mapping table, so it is slow: for tests and diagnostics only.
 bool IsCommitted(const void* address);
 
-// The system's page size (the storage expects kPageSize; Commit fails on a system with larger pages).
+// The system's page size (the storage expects kPageSize; Commit fails on a system with larger
+// pages).
 std::size_t SystemPageSize();
 
 }  // namespace Platform::VirtualMemory

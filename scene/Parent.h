@@ -6,7 +6,6 @@
 namespace Quor {
 
 // STUB: no data yet.
-struct Parent {
-};
+struct Parent {};
 
 }  // namespace Quor

@@ -6,7 +6,6 @@
 namespace Quor {
 
 // STUB: no data yet.
-struct Transform {
-};
+struct Transform {};
 
 }  // namespace Quor

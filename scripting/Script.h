@@ -8,7 +8,6 @@
 namespace Quor {
 
 // STUB: no data yet.
-struct Script {
-};
+struct Script {};
 
 }  // namespace Quor

@@ -6,7 +6,6 @@
 namespace Quor {
 
 // STUB: no data yet.
-struct UIButton {
-};
+struct UIButton {};
 
 }  // namespace Quor

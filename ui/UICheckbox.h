@@ -6,7 +6,6 @@
 namespace Quor {
 
 // STUB: no data yet.
-struct UICheckbox {
-};
+struct UICheckbox {};
 
 }  // namespace Quor

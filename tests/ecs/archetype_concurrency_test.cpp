@@ -1,13 +1,12 @@
 // Lock-free row allocation and deletion marking from eight threads at once in one archetype.
-#include "ecs/Archetype.h"
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "ecs/Archetype.h"
 #include "ecs/Entity.h"
 #include "tests/ecs/support/StorageFixture.h"
 
@@ -21,7 +20,8 @@ constexpr int kThreads = 8;
 // every few rows, so allocations keep meeting commits in progress.
 TEST_F(StorageFixture, EightThreadsAllocateDistinctConstructedRows) {
   constexpr u32 kPerThread = 1000;
-  Zolt::Archetype* a = MakeArchetype({&ZoltTest::Wide472Descriptor(), &ZoltTest::CountedDescriptor()});
+  Zolt::Archetype* a =
+      MakeArchetype({&ZoltTest::Wide472Descriptor(), &ZoltTest::CountedDescriptor()});
   std::vector<std::vector<u32>> rows(kThreads);
   std::atomic<int> ready{0};
   std::vector<std::thread> threads;
@@ -81,7 +81,8 @@ TEST_F(StorageFixture, EightThreadsMarkRowsDeletedWithoutLosingAnEntry) {
   }
   for (auto& th : threads) th.join();
   ASSERT_EQ(a->storage.DeletedCount(), kThreads * kPerThread);
-  std::vector<u32> listed(a->storage.DeletedRows(), a->storage.DeletedRows() + a->storage.DeletedCount());
+  std::vector<u32> listed(a->storage.DeletedRows(),
+                          a->storage.DeletedRows() + a->storage.DeletedCount());
   std::sort(listed.begin(), listed.end());
   for (u32 i = 0; i < listed.size(); ++i) ASSERT_EQ(listed[i], 2 * i);
   a->Flush();

@@ -2,10 +2,10 @@
 // address stability, the capacity limits, the reset of DestroyAllRows, and the flush.
 #include "ecs/Archetype.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ecs/Entity.h"
 #include "ecs/World.h"
@@ -19,9 +19,9 @@ using ZoltTest::StorageFixture;
 
 struct CompactionCase {
   const char* description;
-  u32 rows;                    // entities created, ids 100 + row
-  std::vector<u32> deleted;    // rows marked deleted, in marking order
-  std::vector<u32> expected;   // original rows found at rows 0, 1, ... afterwards
+  u32 rows;                   // entities created, ids 100 + row
+  std::vector<u32> deleted;   // rows marked deleted, in marking order
+  std::vector<u32> expected;  // original rows found at rows 0, 1, ... afterwards
 };
 
 class CompactionTest : public StorageFixture,
@@ -55,7 +55,8 @@ TEST_P(CompactionTest, SurvivorsFillHolesWithTheLastRowAndKeepTheirValues) {
   EXPECT_EQ(a->storage.DeletedCount(), 0u);
 
   // Reuse every vacated row with other contents.
-  for (u32 r = a->storage.Live(); r < c.rows; ++r) CreateEntity(a, 900 + r, "zz" + std::to_string(r));
+  for (u32 r = a->storage.Live(); r < c.rows; ++r)
+    CreateEntity(a, 900 + r, "zz" + std::to_string(r));
 
   auto& table = world->entityManager.entityTable;
   for (std::size_t row = 0; row < c.expected.size(); ++row) {
@@ -79,20 +80,21 @@ TEST_P(CompactionTest, SurvivorsFillHolesWithTheLastRowAndKeepTheirValues) {
     blob->hashed[-5] = 1;
     EXPECT_EQ(blob->hashed.size(), 2u);
   }
-  for (u32 row : c.deleted) EXPECT_EQ(table.Find(100 + row), nullptr) << "flushed ids leave the table";
+  for (u32 row : c.deleted)
+    EXPECT_EQ(table.Find(100 + row), nullptr) << "flushed ids leave the table";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompactionTest,
-    ::testing::Values(
-        CompactionCase{"rows 1 and 3 of five", 5, {1, 3}, {0, 4, 2}},
-        CompactionCase{"row 0 of three", 3, {0}, {2, 1}},
-        CompactionCase{"the last row", 3, {2}, {0, 1}},
-        CompactionCase{"every row", 3, {0, 1, 2}, {}},
-        CompactionCase{"the whole tail", 5, {3, 4}, {0, 1, 2}},
-        CompactionCase{"tail rows around a hole", 6, {4, 0, 5}, {3, 1, 2}},
-        CompactionCase{"two holes at the front", 5, {0, 1}, {4, 3, 2}},
-        CompactionCase{"holes at both ends and in the middle", 6, {0, 5, 2}, {4, 1, 3}}));
+    ::testing::Values(CompactionCase{"rows 1 and 3 of five", 5, {1, 3}, {0, 4, 2}},
+                      CompactionCase{"row 0 of three", 3, {0}, {2, 1}},
+                      CompactionCase{"the last row", 3, {2}, {0, 1}},
+                      CompactionCase{"every row", 3, {0, 1, 2}, {}},
+                      CompactionCase{"the whole tail", 5, {3, 4}, {0, 1, 2}},
+                      CompactionCase{"tail rows around a hole", 6, {4, 0, 5}, {3, 1, 2}},
+                      CompactionCase{"two holes at the front", 5, {0, 1}, {4, 3, 2}},
+                      CompactionCase{
+                          "holes at both ends and in the middle", 6, {0, 5, 2}, {4, 1, 3}}));
 
 TEST_F(StorageFixture, DeletingEveryRowLeavesAnEmptyArchetypeThatStartsAgainAtRowZero) {
   Zolt::Archetype* a = MakeArchetype({&ZoltTest::CountedDescriptor()});
@@ -251,11 +253,11 @@ TEST(ArchetypeStorageInit, RefusesListsItCannotStore) {
   const Zolt::ComponentTypeDescriptor* entity = &Zolt::DescriptorOf<Zolt::Entity>();
   const Zolt::ComponentTypeDescriptor* tag = &Zolt::DescriptorOf<Zolt::Disabled>();
   const std::vector<Zolt::DescriptorList> refused = {
-      {},                                      // no Entity
-      {&ZoltTest::BlobDescriptor()},           // no Entity
-      {entity, tag},                           // a tag has no column
-      {entity, &tooLarge},                     // larger than a page
-      Zolt::DescriptorList(65, entity),        // more than 64 columns
+      {},                                // no Entity
+      {&ZoltTest::BlobDescriptor()},     // no Entity
+      {entity, tag},                     // a tag has no column
+      {entity, &tooLarge},               // larger than a page
+      Zolt::DescriptorList(65, entity),  // more than 64 columns
   };
   for (const auto& list : refused) {
     Zolt::ArchetypeStorage storage;

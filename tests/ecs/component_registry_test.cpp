@@ -1,12 +1,11 @@
 // The registry before the engine registers the table: Zolt::Entity alone as id 0, lookups by
 // hash, and signatures of descriptor lists.
-#include "ecs/ComponentRegistry.h"
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 
-#include <gtest/gtest.h>
-
+#include "ecs/ComponentRegistry.h"
 #include "ecs/EcsContext.h"
 #include "ecs/Entity.h"
 #include "ecs/Tags.h"

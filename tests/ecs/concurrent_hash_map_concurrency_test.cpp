@@ -1,6 +1,6 @@
 // The entity table under eight threads: inserts whose homes collide claim buckets with
 // compare-and-exchange while other threads find and remove keys of other homes.
-#include "ecs/ConcurrentHashMap.h"
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
@@ -8,8 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "ecs/ConcurrentHashMap.h"
 #include "ecs/EntityTable.h"
 
 namespace {
@@ -19,7 +18,9 @@ constexpr u64 kPerThread = 1500;
 
 // Thread t's i-th id: all threads share 512 homes 32 buckets apart, so the threads race for the
 // same buckets and the chains of neighbouring homes run through each other.
-u64 IdOf(int t, u64 i) { return ((static_cast<u64>(t) * kPerThread + i + 1) << 15) | ((i % 512) * 32); }
+u64 IdOf(int t, u64 i) {
+  return ((static_cast<u64>(t) * kPerThread + i + 1) << 15) | ((i % 512) * 32);
+}
 
 TEST(EntityTableConcurrency, EightThreadsInsertFindAndRemoveCollidingIds) {
   auto table = std::make_unique<Zolt::EntityTable>();

@@ -1,15 +1,15 @@
 // The fixed hash table: chains through shared homes, wrap-around, unlinking from the head and the
 // middle, reuse of freed buckets, duplicates, a full table, Clear; and the entity table and type
 // map homes.
-#include "ecs/ConcurrentHashMap.h"
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "ecs/ComponentRegistry.h"
+#include "ecs/ConcurrentHashMap.h"
 #include "ecs/EntityTable.h"
+#include "ecs/QueryBase.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ TEST(ConcurrentHashMap, AChainPastTheLastBucketWrapsToBucketZero) {
 
 TEST(ConcurrentHashMap, RemovingTheFirstOrAMiddleKeyRelinksTheChain) {
   auto map = std::make_unique<SmallMap>();
-  map->Insert(1, 10);  // bucket 1
-  map->Insert(9, 90);  // bucket 2
+  map->Insert(1, 10);    // bucket 1
+  map->Insert(9, 90);    // bucket 2
   map->Insert(17, 170);  // bucket 3: chain 17, 9, 1
 
   EXPECT_TRUE(map->Remove(17));  // the first: the head moves to 9
@@ -144,7 +144,8 @@ TEST(EntityTable, IdsThatDifferOnlyAboveBit14ShareAHome) {
   ASSERT_NE(lb, nullptr);
   EXPECT_EQ(table->Find(a)->row, 3);
   EXPECT_EQ(table->Find(b)->row, 4);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(la) & 1u, 0u) << "bit 0 is free for the destroyed flag";
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(la) & 1u, 0u)
+      << "bit 0 is free for the destroyed flag";
   EXPECT_TRUE(table->Remove(a));
   EXPECT_EQ(table->Find(a), nullptr);
   EXPECT_EQ(table->Find(b), lb) << "the record stays where it was";
@@ -175,6 +176,39 @@ TEST(Fnv1a64, MatchesTheStandardHashOverMemoryOrder) {
 TEST(ComponentTypeMap, HomeIsTheLow7BitsOfTheHashOfTheTypeHash) {
   const u64 hash = 0x6e471fc981c76b8bull;
   EXPECT_EQ(Zolt::ComponentTypeMap::HomeOf(hash), Zolt::Fnv1a64(hash) & 127u);
+}
+
+// Values computed independently from the definition of the hash.
+TEST(QueryMap, KeysAreFiledUnderTheFoldedHashOfTheirThreeMasks) {
+  EXPECT_EQ(Zolt::QueryKeyHash({0, 0, 0}), 0x4fe95d15f3a6e3c5ull);
+  const Zolt::QueryKey key{0x11, 1ull << 30, 0xFull << 26};
+  EXPECT_EQ(Zolt::QueryKeyHash(key), 0xbc68ab24990b4ef3ull);
+  EXPECT_EQ(Zolt::QueryKeyHash({0xFull << 26, 1ull << 30, 0x11}), 0x7ef7932bd3b32f90ull)
+      << "the order of the masks matters";
+  EXPECT_EQ(Zolt::QueryMap::HomeOf(key), 0xbc68ab24990b4ef3ull & 127u);
+}
+
+// The archetype and query maps own their values: destroying the map destroys them.
+TEST(QueryMap, DestroyingTheMapDestroysEveryQuery) {
+  struct Probe : Zolt::QueryBase {
+    explicit Probe(int* counter) : destroyed(counter) {}
+    ~Probe() override { ++*destroyed; }
+    std::vector<Zolt::Archetype*>* GetArchetypes() override { return &list; }
+    void AddArchetype(Zolt::Archetype* archetype) override { list.push_back(archetype); }
+    int* destroyed = nullptr;
+    std::vector<Zolt::Archetype*> list;
+  };
+  int destroyed = 0;
+  {
+    auto map = std::make_unique<Zolt::QueryMap>();
+    for (u64 i = 1; i <= 3; ++i) {
+      ASSERT_NE(map->Insert(Zolt::QueryKey{i, 0, 0}, std::make_unique<Probe>(&destroyed)), nullptr);
+    }
+    EXPECT_EQ(map->Insert(Zolt::QueryKey{2, 0, 0}, std::make_unique<Probe>(&destroyed)), nullptr);
+    EXPECT_EQ(destroyed, 1) << "a refused value is not kept";
+    ASSERT_NE(map->Find(Zolt::QueryKey{3, 0, 0}), nullptr);
+  }
+  EXPECT_EQ(destroyed, 4);
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 // one event channel per type, and the reflection of Entity and PrefabInstance.
 #include "ecs/Entity.h"
 
+#include <gtest/gtest.h>
+
+#include <rttr/type>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <rttr/type>
 
 #include "core/Reflection.h"
 #include "ecs/EntityTable.h"

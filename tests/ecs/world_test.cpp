@@ -21,7 +21,8 @@ TEST_F(StorageFixture, GetComponentFindsTheValueAtTheEntitysCurrentRow) {
 
   MarkDestroyed(1);
   a->Flush();  // entity 2 moves to row 0
-  auto* moved = static_cast<ZoltTest::Blob*>(world->GetComponentData(2, ZoltTest::BlobDescriptor().typeHash));
+  auto* moved =
+      static_cast<ZoltTest::Blob*>(world->GetComponentData(2, ZoltTest::BlobDescriptor().typeHash));
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved, a->storage.Value(1, 0));
   EXPECT_EQ(moved->text, "mine");

@@ -1,10 +1,10 @@
 // The fixed component type table: every row (id, serialized name, type hash, kind) against a
 // copy of the file format's table, the registration that numbers the types, and signatures.
 // A wrong hash here breaks every saved scene.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "ai/AIAgent.h"
 #include "ai/AIBTree.h"
@@ -87,22 +87,38 @@ static_assert(sizeof(kExpected) / sizeof(kExpected[0]) == Zolt::kTypeCount);
 // Each type's own descriptor, in row order.
 const Zolt::ComponentTypeDescriptor* DescriptorOfRow(u32 row) {
   static const Zolt::ComponentTypeDescriptor* const byRow[Zolt::kTypeCount] = {
-      &DescriptorOf<Zolt::Entity>(),          &DescriptorOf<Quor::Parent>(),
-      &DescriptorOf<Quor::Children>(),        &DescriptorOf<Zolt::PrefabInstance>(),
-      &DescriptorOf<Quor::Transform>(),       &DescriptorOf<Quor::MeshRenderer>(),
-      &DescriptorOf<Quor::Camera>(),          &DescriptorOf<Quor::Animator>(),
-      &DescriptorOf<Quor::Rigidbody>(),       &DescriptorOf<Quor::SpringJoint>(),
-      &DescriptorOf<Quor::AIWaypoints>(),     &DescriptorOf<Quor::AIGrid>(),
-      &DescriptorOf<Quor::AIAgent>(),         &DescriptorOf<Quor::AIBTree>(),
-      &DescriptorOf<Quor::Script>(),          &DescriptorOf<Quor::AudioSource>(),
-      &DescriptorOf<Quor::AudioListener>(),   &DescriptorOf<Quor::Light>(),
-      &DescriptorOf<Quor::UIElement>(),       &DescriptorOf<Quor::UIText>(),
-      &DescriptorOf<Quor::Line>(),            &DescriptorOf<Quor::ParticleEmitter>(),
-      &DescriptorOf<Quor::CatmullRomSpline3D>(), &DescriptorOf<Quor::UIButton>(),
-      &DescriptorOf<Quor::UICheckbox>(),      &DescriptorOf<Quor::UISlider>(),
-      &DescriptorOf<Zolt::Disabled>(),        &DescriptorOf<Zolt::SceneDisabled>(),
-      &DescriptorOf<Zolt::MasterPrefab>(),    &DescriptorOf<Zolt::MasterPrefabChild>(),
-      &DescriptorOf<Tag_Selected>(),          &DescriptorOf<Zolt::Static>(),
+      &DescriptorOf<Zolt::Entity>(),
+      &DescriptorOf<Quor::Parent>(),
+      &DescriptorOf<Quor::Children>(),
+      &DescriptorOf<Zolt::PrefabInstance>(),
+      &DescriptorOf<Quor::Transform>(),
+      &DescriptorOf<Quor::MeshRenderer>(),
+      &DescriptorOf<Quor::Camera>(),
+      &DescriptorOf<Quor::Animator>(),
+      &DescriptorOf<Quor::Rigidbody>(),
+      &DescriptorOf<Quor::SpringJoint>(),
+      &DescriptorOf<Quor::AIWaypoints>(),
+      &DescriptorOf<Quor::AIGrid>(),
+      &DescriptorOf<Quor::AIAgent>(),
+      &DescriptorOf<Quor::AIBTree>(),
+      &DescriptorOf<Quor::Script>(),
+      &DescriptorOf<Quor::AudioSource>(),
+      &DescriptorOf<Quor::AudioListener>(),
+      &DescriptorOf<Quor::Light>(),
+      &DescriptorOf<Quor::UIElement>(),
+      &DescriptorOf<Quor::UIText>(),
+      &DescriptorOf<Quor::Line>(),
+      &DescriptorOf<Quor::ParticleEmitter>(),
+      &DescriptorOf<Quor::CatmullRomSpline3D>(),
+      &DescriptorOf<Quor::UIButton>(),
+      &DescriptorOf<Quor::UICheckbox>(),
+      &DescriptorOf<Quor::UISlider>(),
+      &DescriptorOf<Zolt::Disabled>(),
+      &DescriptorOf<Zolt::SceneDisabled>(),
+      &DescriptorOf<Zolt::MasterPrefab>(),
+      &DescriptorOf<Zolt::MasterPrefabChild>(),
+      &DescriptorOf<Tag_Selected>(),
+      &DescriptorOf<Zolt::Static>(),
   };
   return byRow[row];
 }
@@ -168,8 +184,9 @@ TEST_F(ComponentTypes, RegistrationNumbersEntityFirstAndStaticLastOnce) {
 }
 
 TEST_F(ComponentTypes, ASignatureHoldsTheBitsOfItsTypes) {
-  const Zolt::Signature s = Zolt::MakeSignature(
-      {&DescriptorOf<Zolt::Entity>(), &DescriptorOf<Quor::Transform>(), &DescriptorOf<Zolt::Disabled>()});
+  const Zolt::Signature s =
+      Zolt::MakeSignature({&DescriptorOf<Zolt::Entity>(), &DescriptorOf<Quor::Transform>(),
+                           &DescriptorOf<Zolt::Disabled>()});
   EXPECT_EQ(s, Zolt::Signature((1ull << 0) | (1ull << 4) | (1ull << 26)));
 }
 

@@ -1,10 +1,10 @@
 // Reserve, commit and release: reserved pages have no access, committed pages read zero and
 // take writes, a released region is gone.
-#include "platform/VirtualMemory.h"
+#include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include <gtest/gtest.h>
+#include "platform/VirtualMemory.h"
 
 namespace VM = Platform::VirtualMemory;
 
@@ -21,7 +21,8 @@ TEST(VirtualMemory, ReservedPagesHaveNoAccessUntilCommitted) {
   EXPECT_TRUE(VM::IsCommitted(base + 2 * VM::kPageSize));
   EXPECT_FALSE(VM::IsCommitted(base + 3 * VM::kPageSize));
   unsigned char* page = base + 2 * VM::kPageSize;
-  for (std::size_t i = 0; i < VM::kPageSize; ++i) ASSERT_EQ(page[i], 0) << "committed pages read zero";
+  for (std::size_t i = 0; i < VM::kPageSize; ++i)
+    ASSERT_EQ(page[i], 0) << "committed pages read zero";
   page[0] = 1;
   page[VM::kPageSize - 1] = 2;
   ASSERT_TRUE(VM::Commit(page, VM::kPageSize)) << "committing again keeps the contents";

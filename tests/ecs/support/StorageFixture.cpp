@@ -79,7 +79,8 @@ void StorageFixture::MarkDestroyed(u64 id) {
 
 std::vector<u64> StorageFixture::LiveIds(Zolt::Archetype* archetype) {
   std::vector<u64> ids;
-  for (u32 r = 0; r < archetype->storage.Live(); ++r) ids.push_back(archetype->storage.EntityAt(r).id);
+  for (u32 r = 0; r < archetype->storage.Live(); ++r)
+    ids.push_back(archetype->storage.EntityAt(r).id);
   return ids;
 }
 

@@ -3,6 +3,8 @@
 // every constructed value is destroyed exactly once, and a fixture that builds archetypes in a
 // world and creates and deletes entities row by row the way the world operations do.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -11,8 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "ecs/Archetype.h"
 #include "ecs/ComponentFamily.h"
 #include "ecs/EcsContext.h"
@@ -20,14 +20,15 @@
 
 namespace ZoltTest {
 
-// Counts live values of the counting components (constructions minus destructions; threads may construct at once).
+// Counts live values of the counting components (constructions minus destructions; threads may
+// construct at once).
 extern std::atomic<int> g_LiveValues;
 
 // A component made of libstdc++ types that keep pointers into their own object.
 struct Blob {
   std::string text = "blob";                    // short: stored inside the object
-  std::map<int, std::string> map{{1, "one"}};  // header node inside the object
-  std::set<int> set{7};                        // header node inside the object
+  std::map<int, std::string> map{{1, "one"}};   // header node inside the object
+  std::set<int> set{7};                         // header node inside the object
   std::unordered_map<int, int> hashed{{3, 9}};  // single bucket inside the object
 };
 
@@ -75,8 +76,8 @@ protected:
   // The names of rows 0 to live - 1.
   std::vector<std::string> LiveNames(Zolt::Archetype* archetype);
 
-  std::unique_ptr<Zolt::EcsContext> context;  // owns the world
-  Zolt::World* world = nullptr;               // the world the archetypes belong to
+  std::unique_ptr<Zolt::EcsContext> context;                   // owns the world
+  Zolt::World* world = nullptr;                                // the world the archetypes belong to
   std::vector<std::unique_ptr<Zolt::ArchetypeEntry>> entries;  // entries of the archetypes
   std::vector<std::unique_ptr<Zolt::Archetype>> archetypes;    // the archetypes built
 };
