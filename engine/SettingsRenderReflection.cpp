@@ -1,0 +1,24 @@
+// Reflection of RenderSettings ("Render Settings"): the property order is the key order of
+// "Renderer.ini".
+#include <rttr/registration>
+
+#include "engine/Settings.h"
+
+namespace SettingsDetail {
+
+void RegisterRenderSettingsReflection() {
+  using namespace rttr;
+  registration::class_<RenderSettings>("Render Settings")
+      .constructor<>()(policy::ctor::as_std_shared_ptr)
+      .property("IsFogOn", &RenderSettings::IsFogOn)
+      .property("FogMaxDist", &RenderSettings::FogMaxDist)
+      .property("FogMinDist", &RenderSettings::FogMinDist)
+      .property("FogColor", &RenderSettings::FogColor)
+      .property("UseLightOptimizer", &RenderSettings::UseLightOptimizer)
+      .property("centerOfAttentionRadius", &RenderSettings::centerOfAttentionRadius)
+      .property("TurnOffAllLights", &RenderSettings::TurnOffAllLights)
+      .property("ShadowRadius", &RenderSettings::ShadowRadius)
+      .property("renderResolution", &RenderSettings::renderResolution);
+}
+
+}  // namespace SettingsDetail
