@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/JsonArchive.h"
 #include "ecs/Entity.h"
 #include "ecs/World.h"
 #include "platform/VirtualMemory.h"
@@ -244,6 +245,47 @@ TEST_F(StorageFixture, ColumnsAreFoundByTypeHash) {
   EXPECT_EQ(a->storage.ColumnOf(Zolt::DescriptorOf<Zolt::Entity>().typeHash), 0);
   EXPECT_EQ(a->storage.ColumnOf(ZoltTest::BlobDescriptor().typeHash), 2);
   EXPECT_EQ(a->storage.ColumnOf(0x1234567), -1);
+}
+
+// A row is written member by member in column order, each under its reflected type name, into
+// the object the caller has opened.
+TEST_F(StorageFixture, WriteRowWritesEveryColumnIntoTheOpenObject) {
+  Zolt::RegisterEcsReflection();
+  Zolt::Archetype* a = MakeArchetype({&Zolt::DescriptorOf<Zolt::PrefabInstance>()});
+  CreateEntity(a, 3, "first");
+  const u32 row = CreateEntity(a, 4, "second");
+  a->storage.EntityAt(row).Tag = "Enemy";
+  a->storage.EntityAt(row).Layer = 2;
+  static_cast<Zolt::PrefabInstance*>(a->storage.Value(1, row))->Entity = 77;
+
+  Core::JsonArchive out;
+  out.GetWriter().StartObject();
+  a->storage.WriteRow(row, out);
+  out.GetWriter().EndObject();
+
+  Core::JsonArchive in;
+  ASSERT_TRUE(in.LoadFromString(out.GetString()));
+  const rapidjson::Value& root = in.GetDocument();
+  ASSERT_TRUE(root.IsObject());
+  auto member = root.MemberBegin();
+  ASSERT_EQ(root.MemberCount(), 2u);
+  EXPECT_STREQ(member->name.GetString(), "Entity");
+  EXPECT_STREQ((member + 1)->name.GetString(), "PrefabInstance");
+  const rapidjson::Value& entity = root["Entity"];
+  EXPECT_STREQ(entity["Name"].GetString(), "second");
+  EXPECT_STREQ(entity["Tag"].GetString(), "Enemy");
+  EXPECT_EQ(entity["Layer"].GetUint(), 2u);
+  EXPECT_FALSE(entity.HasMember("id")) << "the id travels as the record's EntityGUID";
+  EXPECT_EQ(root["PrefabInstance"]["Entity"]["num"].GetUint64(), 77u);
+
+  // Reading the data object back into the other row.
+  for (u64 c = 0; c < a->storage.ColumnCount(); ++c) {
+    a->storage.Descriptors()[c]->Deserialize(a->storage.Value(c, 0), in, root);
+  }
+  EXPECT_EQ(a->storage.EntityAt(0).Name, "second");
+  EXPECT_EQ(a->storage.EntityAt(0).Layer, 2u);
+  EXPECT_EQ(a->storage.EntityAt(0).id, 3u) << "reading keeps the row's own identity";
+  EXPECT_EQ(static_cast<Zolt::PrefabInstance*>(a->storage.Value(1, 0))->Entity.num, 77u);
 }
 
 // Descriptor lists that cannot make an archetype.

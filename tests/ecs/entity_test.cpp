@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/JsonArchive.h"
 #include "core/Reflection.h"
 #include "ecs/EntityTable.h"
 #include "ecs/Tags.h"
@@ -204,6 +205,24 @@ TEST(EcsReflection, EntityShowsNameAndHidesTagAndLayer) {
   ASSERT_TRUE(prefab.is_valid());
   ASSERT_EQ(prefab.get_properties().size(), 1u);
   EXPECT_EQ(prefab.get_properties().begin()->get_name().to_string(), "Entity");
+}
+
+TEST(PrefabInstanceComponent, ADataObjectWithoutItsMemberLeavesTheValueAlone) {
+  Zolt::RegisterEcsReflection();
+  Core::JsonArchive archive;
+  ASSERT_TRUE(archive.LoadFromString(R"({"Entity": {"Name": "x"}})"));
+  const auto& d = DescriptorOf<Zolt::PrefabInstance>();
+  Zolt::PrefabInstance fresh;
+  d.Deserialize(&fresh, archive, archive.GetDocument());
+  EXPECT_EQ(fresh.Entity.num, 0u);
+  Zolt::PrefabInstance named;
+  named.Entity = 42;
+  d.Deserialize(&named, archive, archive.GetDocument());
+  EXPECT_EQ(named.Entity.num, 42u);
+
+  ASSERT_TRUE(archive.LoadFromString(R"({"PrefabInstance": {"Entity": {"num": 9}}})"));
+  d.Deserialize(&named, archive, archive.GetDocument());
+  EXPECT_EQ(named.Entity.num, 9u);
 }
 
 struct Derived : Zolt::Component {
