@@ -1,0 +1,326 @@
+// Archetype storage: row allocation and page commits, the deleted-rows list, compaction, flush.
+#include "ecs/Archetype.h"
+
+#include <thread>
+
+#include "core/Log.h"
+#include "ecs/Entity.h"
+#include "ecs/EntityManager.h"
+#include "platform/VirtualMemory.h"
+
+namespace Zolt {
+namespace {
+
+namespace VM = Platform::VirtualMemory;
+constexpr std::size_t kPage = VM::kPageSize;
+
+const DescriptorList& EmptyList() {
+  static const DescriptorList empty;
+  return empty;
+}
+
+// Bytes reserved for one column of values of `size` bytes.
+std::size_t ColumnBytes(u32 size) { return static_cast<std::size_t>(size) * kMaxRowsPerArchetype; }
+
+// Page holding the last byte of row `row` of a column of `size`-byte values.
+u32 LastPageOfRow(u32 row, u32 size) {
+  return static_cast<u32>(((static_cast<std::size_t>(row) + 1) * size - 1) / kPage);
+}
+
+// Waits a moment for another thread's commit.
+void Pause() { std::this_thread::yield(); }
+
+}  // namespace
+
+ArchetypeStorage::~ArchetypeStorage() { Release(); }
+
+bool ArchetypeStorage::Init(const DescriptorList* descriptors) {
+  if (m_Descriptors != nullptr) {
+    Core::Log::Core()->error("Archetype storage is already built");
+    return false;
+  }
+  if (descriptors == nullptr) return false;
+  if (descriptors->size() > kMaxColumns) {
+    Core::Log::Core()->error("An archetype cannot have {0} columns (at most {1})",
+                             descriptors->size(), kMaxColumns);
+    return false;
+  }
+  const u64 entityHash = DescriptorOf<Entity>().typeHash;
+  bool hasEntity = false;
+  for (std::size_t i = 0; i < descriptors->size(); ++i) {
+    const ComponentTypeDescriptor* d = (*descriptors)[i];
+    if (d == nullptr || d->IsTag() || d->Construct == nullptr || d->Relocate == nullptr) {
+      Core::Log::Core()->error("Archetype column {0} is not a component type", i);
+      return false;
+    }
+    if (d->size > kMaxComponentSize || d->alignment > kPage) {
+      Core::Log::Core()->error("Component \"{0}\" of {1} bytes does not fit in one page", d->name,
+                               d->size);
+      return false;
+    }
+    if (d->typeHash == entityHash && !hasEntity) {
+      hasEntity = true;
+      m_EntityColumn = i;
+    }
+  }
+  if (!hasEntity) {
+    Core::Log::Core()->error("An archetype needs the Entity component");
+    return false;
+  }
+
+  m_Descriptors = descriptors;
+  m_ColumnCount = descriptors->size();
+  for (u64 i = 0; i < m_ColumnCount; ++i) {
+    m_Columns[i] = static_cast<u8*>(VM::Reserve(ColumnBytes((*descriptors)[i]->size)));
+    if (m_Columns[i] == nullptr) {
+      Core::Log::Core()->error("Cannot reserve the column of \"{0}\"", (*descriptors)[i]->name);
+      Release();
+      return false;
+    }
+  }
+  m_DeletedRows = static_cast<u32*>(VM::Reserve(kMaxDeletedRows * sizeof(u32)));
+  if (m_DeletedRows == nullptr) {
+    Core::Log::Core()->error("Cannot reserve an archetype's deleted-rows list");
+    Release();
+    return false;
+  }
+  return true;
+}
+
+const DescriptorList& ArchetypeStorage::Descriptors() const {
+  return m_Descriptors != nullptr ? *m_Descriptors : EmptyList();
+}
+
+bool ArchetypeStorage::CommitRow(u64 column, u32 row) {
+  const u32 size = (*m_Descriptors)[column]->size;
+  const u32 last = LastPageOfRow(row, size);
+  const u32 committed = m_CommittedPages[column].load(std::memory_order_relaxed);
+  if (last < committed) return true;
+  u8* from = m_Columns[column] + static_cast<std::size_t>(committed) * kPage;
+  if (!VM::Commit(from, static_cast<std::size_t>(last + 1 - committed) * kPage)) return false;
+  m_CommittedPages[column].store(last + 1, std::memory_order_release);
+  return true;
+}
+
+u32 ArchetypeStorage::AllocateRow() {
+  if (m_Descriptors == nullptr) {
+    Core::Log::Core()->error("Cannot allocate a row in an archetype without storage");
+    return kInvalidRow;
+  }
+  u32 current = m_Allocated.load(std::memory_order_acquire);
+  for (;;) {
+    if ((current & kCommitBit) != 0) {
+      Pause();
+      current = m_Allocated.load(std::memory_order_acquire);
+      continue;
+    }
+    const u32 row = current;
+    if (row >= kMaxRowsPerArchetype) {
+      Core::Log::Core()->error("Archetype is full: {0} rows", kMaxRowsPerArchetype);
+      return kInvalidRow;
+    }
+    // Does the new row reach a page that is not committed yet in some column?
+    bool needsPages = false;
+    for (u64 i = 0; i < m_ColumnCount && !needsPages; ++i) {
+      needsPages = LastPageOfRow(row, (*m_Descriptors)[i]->size) >=
+                   m_CommittedPages[i].load(std::memory_order_relaxed);
+    }
+    const u32 desired = (row + 1) | (needsPages ? kCommitBit : 0u);
+    if (!m_Allocated.compare_exchange_weak(current, desired, std::memory_order_acq_rel,
+                                           std::memory_order_acquire)) {
+      continue;
+    }
+    if (needsPages) {
+      // This thread holds the commit bit: the others wait until the pages are there.
+      for (u64 i = 0; i < m_ColumnCount; ++i) {
+        if (!CommitRow(i, row)) {
+          m_Allocated.store(row, std::memory_order_release);
+          Core::Log::Core()->error("Cannot commit memory for row {0} of column \"{1}\"", row,
+                                   (*m_Descriptors)[i]->name);
+          return kInvalidRow;
+        }
+      }
+      m_Allocated.store(row + 1, std::memory_order_release);
+    }
+    for (u64 i = 0; i < m_ColumnCount; ++i) (*m_Descriptors)[i]->Construct(Value(i, row));
+    return row;
+  }
+}
+
+void ArchetypeStorage::MakeRowsLive() {
+  if (DeletedCount() != 0) {
+    Compact();
+  } else {
+    m_Live = Allocated();
+  }
+}
+
+bool ArchetypeStorage::MarkRowDeleted(u32 row) {
+  if (m_DeletedRows == nullptr) return false;
+  u32 current = m_DeletedCount.load(std::memory_order_acquire);
+  for (;;) {
+    if ((current & kCommitBit) != 0) {
+      Pause();
+      current = m_DeletedCount.load(std::memory_order_acquire);
+      continue;
+    }
+    const u32 index = current;
+    if (index >= kMaxDeletedRows) {
+      Core::Log::Core()->error(
+          "Archetype deleted-rows list is full: {0} deletions since the last compaction",
+          kMaxDeletedRows);
+      return false;
+    }
+    // The list is one page, so only its first entry ever needs a commit.
+    const bool needsPage = m_DeletedPageCommitted.load(std::memory_order_relaxed) == 0;
+    const u32 desired = (index + 1) | (needsPage ? kCommitBit : 0u);
+    if (!m_DeletedCount.compare_exchange_weak(current, desired, std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+      continue;
+    }
+    if (needsPage) {
+      if (!VM::Commit(m_DeletedRows, kPage)) {
+        m_DeletedCount.store(index, std::memory_order_release);
+        Core::Log::Core()->error("Cannot commit an archetype's deleted-rows list");
+        return false;
+      }
+      m_DeletedPageCommitted.store(1, std::memory_order_relaxed);
+      m_DeletedCount.store(index + 1, std::memory_order_release);
+    }
+    m_DeletedRows[index] = row;
+    return true;
+  }
+}
+
+void ArchetypeStorage::DestroyRow(u32 row) {
+  for (u64 i = 0; i < m_ColumnCount; ++i) {
+    const ComponentTypeDescriptor* d = (*m_Descriptors)[i];
+    if (HasDestructor(*d)) d->Destruct(Value(i, row));
+  }
+}
+
+Entity& ArchetypeStorage::EntityAt(u32 row) const {
+  return *static_cast<Entity*>(Value(m_EntityColumn, row));
+}
+
+u32 ArchetypeStorage::Compact() {
+  if (m_Descriptors == nullptr) return 0;
+  m_Live = Allocated();
+  const u32 removed = CompactLiveRows();
+  // The allocation counter follows the compacted rows; a commit in progress keeps its bit.
+  u32 current = m_Allocated.load(std::memory_order_acquire);
+  while (!m_Allocated.compare_exchange_weak(current, (current & kCommitBit) | m_Live,
+                                            std::memory_order_acq_rel, std::memory_order_acquire)) {
+  }
+  return removed;
+}
+
+u32 ArchetypeStorage::CompactLiveRows() {
+  const u32 count = DeletedCount();
+  if (count == 0) return 0;
+  const u32 live = m_Live;
+  u32 remaining = count;  // listed rows not yet removed
+  u32 removed = 0;        // rows actually removed
+
+  if (count == live) {
+    // Every live row is deleted.
+    for (u32 r = 0; r < live; ++r) DestroyRow(r);
+    removed = live;
+  } else {
+    u32 last = live;
+    // Drops deleted rows from the tail; stops with `last` on the row that fills the next hole.
+    auto trimTail = [&] {
+      while (remaining > 0 && last > 0) {
+        --last;
+        if (!EntityAt(last).IsDestroyed()) return;
+        DestroyRow(last);
+        --remaining;
+        ++removed;
+      }
+    };
+    trimTail();
+    for (u32 i = 0; i < count; ++i) {
+      const u32 hole = m_DeletedRows[i];
+      if (hole >= last) continue;  // went with the tail
+      if (remaining == 0) break;
+      --remaining;
+      ++removed;
+      for (u64 c = 0; c < m_ColumnCount; ++c) {
+        const ComponentTypeDescriptor* d = (*m_Descriptors)[c];
+        if (HasDestructor(*d)) d->Destruct(Value(c, hole));
+        d->Relocate(Value(c, last), Value(c, hole));
+      }
+      if (EntityLocation* location = EntityAt(hole).Location())
+        location->row = static_cast<i32>(hole);
+      trimTail();
+    }
+  }
+  m_DeletedCount.store(m_DeletedCount.load(std::memory_order_relaxed) & kCommitBit,
+                       std::memory_order_release);
+  m_Live = live - removed;
+  return removed;
+}
+
+void ArchetypeStorage::WriteRow(u32 row, Core::JsonArchive& writer) const {
+  for (u64 i = 0; i < m_ColumnCount; ++i) (*m_Descriptors)[i]->Serialize(Value(i, row), writer);
+}
+
+void ArchetypeStorage::DestroyAllRows() {
+  if (m_Descriptors == nullptr) return;
+  // Every constructed row goes: the live ones and any allocated since the rows were made live.
+  const u32 constructed = Allocated();
+  for (u32 r = 0; r < constructed; ++r) DestroyRow(r);
+  m_Live = 0;
+  m_Allocated.store(0, std::memory_order_release);
+  m_DeletedCount.store(0, std::memory_order_release);
+}
+
+void ArchetypeStorage::Release() {
+  DestroyAllRows();
+  for (u64 i = 0; i < m_ColumnCount; ++i) {
+    if (m_Columns[i] != nullptr) VM::Release(m_Columns[i], ColumnBytes((*m_Descriptors)[i]->size));
+    m_Columns[i] = nullptr;
+    m_CommittedPages[i].store(0, std::memory_order_relaxed);
+  }
+  m_DeletedCount.store(0, std::memory_order_release);
+  if (m_DeletedRows != nullptr) VM::Release(m_DeletedRows, kMaxDeletedRows * sizeof(u32));
+  m_DeletedRows = nullptr;
+  m_DeletedPageCommitted.store(0, std::memory_order_relaxed);
+  m_ColumnCount = 0;
+  m_Descriptors = nullptr;
+}
+
+i32 ArchetypeStorage::ColumnOf(u64 typeHash) const {
+  for (u64 i = 0; i < m_ColumnCount; ++i) {
+    if ((*m_Descriptors)[i]->typeHash == typeHash) return static_cast<i32>(i);
+  }
+  return -1;
+}
+
+Archetype::Archetype(EcsContext* context_, World* world_, EntityManager* entityManager_)
+    : context(context_), world(world_), entityManager(entityManager_) {}
+
+bool Archetype::Init(ArchetypeEntry* entry_) {
+  if (entry_ == nullptr) return false;
+  entry = entry_;
+  return storage.Init(&entry->components);
+}
+
+void Archetype::Flush() {
+  storage.MakeRowsLive();
+  if (entityManager != nullptr) {
+    for (const u64 id : destroyedIds) entityManager->entityTable.Remove(id);
+  }
+  destroyedIds.clear();
+}
+
+ArchetypeEntry* ArchetypeList::Append(ArchetypeEntry entry) {
+  if (m_Entries.size() >= kMaxArchetypes) {
+    Core::Log::Core()->error("A world cannot have more than {0} archetypes", kMaxArchetypes);
+    return nullptr;
+  }
+  m_Entries.push_back(std::move(entry));
+  return &m_Entries.back();
+}
+
+}  // namespace Zolt

@@ -1,0 +1,199 @@
+// Archetype storage: every entity with exactly the same set of types (the same Zolt::Signature)
+// lives in one Zolt::Archetype, row by row, one column per component type (Zolt::Entity among
+// them; tags have no column).
+//
+// A column is a region of address space reserved once for all 16384 rows and committed a page
+// at a time as rows are added, so it never moves and a value's address stays valid until its
+// row is compacted away. Rows are allocated without a lock; deleted rows are flagged in their
+// Zolt::Entity value, collected on a per-archetype list and removed by one compaction that fills
+// each hole with the current last row. Values change rows only through their descriptor's
+// Relocate. At a capacity limit an operation refuses with an error on "CORE"; nothing is ever
+// written outside a reservation.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "core/Types.h"
+#include "ecs/ComponentTypeDescriptor.h"
+#include "ecs/ConcurrentHashMap.h"
+
+namespace Zolt {
+
+class Archetype;
+class EcsContext;
+class EntityManager;
+class World;
+struct Entity;
+
+// Rows one archetype can hold (each column reserves room for this many values).
+inline constexpr u32 kMaxRowsPerArchetype = 16384;
+// Columns one archetype can have (component types of a signature).
+inline constexpr u32 kMaxColumns = 64;
+// Deletions the deleted-rows list holds between two compactions (one page of u32 row indices).
+inline constexpr u32 kMaxDeletedRows = 1024;
+// Archetypes one world can have.
+inline constexpr u32 kMaxArchetypes = 512;
+// The answer of AllocateRow when no row could be allocated.
+inline constexpr u32 kInvalidRow = 0xFFFFFFFFu;
+
+// One element of a world's archetype list.
+struct ArchetypeEntry {
+  Archetype* archetype = nullptr;  // the archetype
+  Signature signature;             // its types
+  DescriptorList components;       // component descriptors in column order
+  DescriptorList tags;             // tag descriptors
+};
+
+// The columns of one archetype.
+class ArchetypeStorage {
+public:
+  ArchetypeStorage() = default;
+  ~ArchetypeStorage();
+  ArchetypeStorage(const ArchetypeStorage&) = delete;
+  ArchetypeStorage& operator=(const ArchetypeStorage&) = delete;
+
+  // Reserves a column of size x 16384 bytes for every descriptor of `descriptors` (which must
+  // outlive the storage; column i holds values of descriptor i) and the deleted-rows page; both
+  // counters start at 0. False, logged on "CORE", when the list has no Zolt::Entity, holds a tag
+  // or a value larger than a page, has more than 64 columns, or memory cannot be reserved; the
+  // storage then holds nothing.
+  bool Init(const DescriptorList* descriptors);
+
+  // Allocates one row and default-constructs every column's value in it; lock-free and safe on
+  // several threads at once. The row is not live until the rows are made live. Returns
+  // kInvalidRow, logged on "CORE", when the archetype is full or a page cannot be committed.
+  u32 AllocateRow();
+
+  // Makes every allocated row live (visible to passes), compacting first when rows were marked
+  // deleted. Not safe while another thread uses this archetype.
+  void MakeRowsLive();
+
+  // Appends `row` to the deleted-rows list (its Zolt::Entity value must already be flagged
+  // destroyed); lock-free. False, logged on "CORE", when the list is full (1024 deletions since
+  // the last compaction) or its page cannot be committed.
+  bool MarkRowDeleted(u32 row);
+
+  // Makes the allocated rows live and removes the rows on the deleted-rows list: the tail's
+  // deleted rows are destroyed, every other hole is filled with the current last row (its
+  // entity's location follows it). Returns the number of rows removed. Not safe while another
+  // thread uses this archetype.
+  u32 Compact();
+
+  // Calls every column's Serialize on the value at `row`, in column order.
+  void WriteRow(u32 row, Core::JsonArchive& writer) const;
+
+  // Destroys every constructed value and empties the storage (no rows, no deletions); the
+  // committed pages stay for the next rows.
+  void DestroyAllRows();
+
+  // DestroyAllRows, then gives every reservation back. The storage holds nothing afterwards.
+  void Release();
+
+  // Rows allocated (live rows plus rows allocated since the rows were last made live).
+  u32 Allocated() const { return m_Allocated.load(std::memory_order_acquire) & kCountMask; }
+  // Live rows: rows 0 to Live() - 1 are visible to passes.
+  u32 Live() const { return m_Live; }
+  // Entries on the deleted-rows list.
+  u32 DeletedCount() const { return m_DeletedCount.load(std::memory_order_acquire) & kCountMask; }
+  // Number of columns.
+  u64 ColumnCount() const { return m_ColumnCount; }
+  // The descriptors of the columns, in column order (empty before Init).
+  const DescriptorList& Descriptors() const;
+  // Base address of column `column` (< ColumnCount()).
+  u8* Column(u64 column) const { return m_Columns[column]; }
+  // Address of the value of `column` at `row`.
+  void* Value(u64 column, u32 row) const {
+    return m_Columns[column] + static_cast<std::size_t>(row) * (*m_Descriptors)[column]->size;
+  }
+  // Index of the column holding `typeHash`, or -1.
+  i32 ColumnOf(u64 typeHash) const;
+  // The Zolt::Entity value at `row`.
+  Entity& EntityAt(u32 row) const;
+  // Pages committed so far in `column` (for tests and diagnostics).
+  u32 CommittedPages(u64 column) const {
+    return m_CommittedPages[column].load(std::memory_order_acquire);
+  }
+  // The deleted-rows list (DeletedCount() entries, in marking order).
+  const u32* DeletedRows() const { return m_DeletedRows; }
+
+private:
+  static constexpr u32 kCommitBit = 0x80000000u;  // a thread is committing pages
+  static constexpr u32 kCountMask = 0x7FFFFFFFu;  // the count below the commit bit
+
+  // Removes the listed rows from rows 0 to live - 1 (which must be every allocated row).
+  u32 CompactLiveRows();
+  // Destroys the values of `row` in every column that has a destructor.
+  void DestroyRow(u32 row);
+  // Commits the pages a value at row `row` of `column` reaches that are not committed yet.
+  bool CommitRow(u64 column, u32 row);
+
+  std::atomic<u32> m_Allocated{0};                // bits 0-30: rows allocated; bit 31: committing
+  u32 m_Live = 0;                                 // rows visible to passes
+  const DescriptorList* m_Descriptors = nullptr;  // column i holds values of descriptor i
+  u64 m_ColumnCount = 0;                          // number of columns
+  u8* m_Columns[kMaxColumns] = {};                // base address of each column
+  u32* m_DeletedRows = nullptr;                   // reserved page of row indices, in marking order
+  std::atomic<u32> m_DeletedCount{0};             // bits 0-30: entries; bit 31: committing its page
+  u64 m_EntityColumn = 0;  // the column of Zolt::Entity (holds the destroyed flags)
+  std::atomic<u32> m_CommittedPages[kMaxColumns] = {};  // pages committed in each column
+  std::atomic<u32> m_DeletedPageCommitted{0};           // 1 once the deleted-rows page is committed
+};
+
+// One archetype: its place in the world and its columns.
+class Archetype {
+public:
+  // Sets the owners; the storage stays empty until Init.
+  Archetype(EcsContext* context, World* world, EntityManager* entityManager);
+  // Destroys the destroyed-ids list, then releases the storage.
+  ~Archetype() = default;
+  Archetype(const Archetype&) = delete;
+  Archetype& operator=(const Archetype&) = delete;
+
+  // Points the archetype at its entry and reserves one column per component of the entry, in
+  // list order. False (logged) when the storage cannot be built (see ArchetypeStorage::Init).
+  bool Init(ArchetypeEntry* entry);
+
+  // Ends every pass over the archetype: makes rows live (compacting deleted rows), then removes
+  // every id on the destroyed-ids list from the world's entity table and empties the list.
+  void Flush();
+
+  EcsContext* context = nullptr;           // owning context
+  World* world = nullptr;                  // owning world
+  EntityManager* entityManager = nullptr;  // the world's entity data (its entity table)
+  ArchetypeEntry* entry = nullptr;         // signature and type lists of this archetype
+  ArchetypeStorage storage;                // the columns
+  std::vector<u64> destroyedIds;           // ids destroyed here since the last flush
+};
+
+// A world's archetype list: entries in creation order, at fixed addresses (archetypes point at
+// their entries), room for 512.
+class ArchetypeList {
+public:
+  ArchetypeList() { m_Entries.reserve(kMaxArchetypes); }
+
+  // Appends `entry` and returns its fixed address; null, logged on "CORE", when the list already
+  // holds 512 entries.
+  ArchetypeEntry* Append(ArchetypeEntry entry);
+
+  // Number of entries.
+  std::size_t size() const { return m_Entries.size(); }
+  // Entry `index` (< size()).
+  ArchetypeEntry& operator[](std::size_t index) { return m_Entries[index]; }
+  const ArchetypeEntry& operator[](std::size_t index) const { return m_Entries[index]; }
+  std::vector<ArchetypeEntry>::iterator begin() { return m_Entries.begin(); }
+  std::vector<ArchetypeEntry>::iterator end() { return m_Entries.end(); }
+
+private:
+  std::vector<ArchetypeEntry> m_Entries;  // never reallocated: capacity reserved up front
+};
+
+// Home of a signature: FNV-1a 64 of its 8 bytes.
+struct SignatureHome {
+  u64 operator()(const Signature& signature) const { return Fnv1a64(signature.to_ullong()); }
+};
+
+// Signature to owned archetype, 1024 buckets; destroying the map destroys every archetype.
+using ArchetypeMap = ConcurrentHashMap<Signature, std::unique_ptr<Archetype>, 1024, SignatureHome>;
+
+}  // namespace Zolt
