@@ -1,9 +1,11 @@
 // Resource handles: the required-count table under copy, move, assignment, fill and release;
-// filling, down-casting and the reflected form; and the asset references' existence check.
+// filling and down-casting; the counts of handles inside components stored in archetype rows;
+// and the asset references' existence check.
 #include "resources/ResourceHandle.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,10 @@
 #include <rttr/type>
 
 #include "core/Log.h"
+#include "ecs/Archetype.h"
+#include "ecs/ComponentFamily.h"
+#include "ecs/EcsContext.h"
+#include "ecs/Entity.h"
 #include "resources/AssetObj.h"
 #include "resources/Model.h"
 #include "resources/ResourceManager.h"
@@ -264,6 +270,108 @@ TEST_F(ResourceHandleTest, WithoutAnActiveManagerNothingFillsOrCounts) {
   handle.SetGUID(kA);
   EXPECT_EQ(handle.Get<Model>(), nullptr);
   EXPECT_EQ(Count(kA), 0);
+}
+
+// ---- Handles inside stored components ----
+
+// A component with two resource slots, stored in archetype rows like a mesh renderer.
+struct TwoSlots {
+  ResourceHandle model{".model"};  // first slot
+  ResourceHandle texture{".tex"};  // second slot
+};
+
+const Zolt::ComponentTypeDescriptor& TwoSlotsDescriptor() {
+  static const Zolt::ComponentTypeDescriptor d =
+      Zolt::MakeDescriptor<TwoSlots>(0x7e57510750ull, "TwoSlots", Zolt::TypeKind::Component);
+  return d;
+}
+
+// Archetypes of {Entity, TwoSlots} in a world; rows are made, copied, moved and destroyed with
+// the descriptor's own operations, the ones the world's entity operations use.
+class HandleStorageTest : public ResourceHandleTest {
+protected:
+  Zolt::Archetype* MakeArchetype() {
+    auto entry = std::make_unique<Zolt::ArchetypeEntry>();
+    entry->components = {&Zolt::DescriptorOf<Zolt::Entity>(), &TwoSlotsDescriptor()};
+    auto archetype = std::make_unique<Zolt::Archetype>(&context, world, &world->entityManager);
+    entry->archetype = archetype.get();
+    EXPECT_TRUE(archetype->Init(entry.get()));
+    entries.push_back(std::move(entry));
+    archetypes.push_back(std::move(archetype));
+    return archetypes.back().get();
+  }
+  // A new entity `id` in `archetype`; returns its slots.
+  TwoSlots* Create(Zolt::Archetype* archetype, u64 id) {
+    const u32 row = archetype->storage.AllocateRow();
+    EXPECT_NE(row, Zolt::kInvalidRow);
+    Zolt::Entity& e = archetype->storage.EntityAt(row);
+    e.id = id;
+    e.SetLocation(world->entityManager.entityTable.Insert(id, archetype, static_cast<i32>(row)));
+    archetype->storage.MakeRowsLive();
+    return Slots(id);
+  }
+  TwoSlots* Slots(u64 id) {
+    Zolt::EntityLocation* at = world->entityManager.entityTable.Find(id);
+    return at == nullptr ? nullptr
+                         : static_cast<TwoSlots*>(at->archetype->storage.Value(1, at->row));
+  }
+  // Marks entity `id` destroyed; its row goes at the archetype's next flush.
+  void Destroy(u64 id) {
+    Zolt::EntityLocation* at = world->entityManager.entityTable.Find(id);
+    ASSERT_NE(at, nullptr);
+    at->archetype->storage.EntityAt(static_cast<u32>(at->row)).SetDestroyed();
+    EXPECT_TRUE(at->archetype->storage.MarkRowDeleted(static_cast<u32>(at->row)));
+    at->archetype->destroyedIds.push_back(id);
+  }
+
+  Zolt::EcsContext context;
+  Zolt::World* world = context.ActiveWorld();
+  std::vector<std::unique_ptr<Zolt::ArchetypeEntry>> entries;
+  std::vector<std::unique_ptr<Zolt::Archetype>> archetypes;
+};
+
+TEST_F(HandleStorageTest, CountsStayExactThroughCloneMoveCompactionAndDestruction) {
+  Zolt::Archetype* first = MakeArchetype();
+  Zolt::Archetype* second = MakeArchetype();
+  for (u64 id = 1; id <= 5; ++id) {
+    TwoSlots* slots = Create(first, id);
+    slots->model.SetGUID(id % 2 == 0 ? kB : kA);  // A for 1, 3, 5; B for 2, 4
+    slots->texture.SetGUID(kT);
+  }
+  EXPECT_EQ(Count(kA), 3);
+  EXPECT_EQ(Count(kB), 2);
+  EXPECT_EQ(Count(kT), 5);
+
+  // A clone: a new row whose values are copied from entity 1's.
+  TwoSlots* clone = Create(first, 6);
+  TwoSlotsDescriptor().CopyAssign(Slots(1), clone);
+  EXPECT_EQ(Count(kA), 4);
+  EXPECT_EQ(Count(kT), 6);
+
+  // Entity 2 moves to the other archetype: a new row there takes its values, the old row goes.
+  TwoSlots* moved = Create(second, 102);
+  TwoSlotsDescriptor().MoveAssign(Slots(2), moved);
+  Destroy(2);
+  first->Flush();  // compaction relocates the last row into the hole
+  EXPECT_EQ(Count(kB), 2);
+  EXPECT_EQ(Count(kT), 6);
+  EXPECT_EQ(Slots(102)->model.Get<Model>(), manager.FindResource(kB));
+
+  // Destroying rows in the middle relocates the last ones over them; the survivors keep theirs.
+  Destroy(1);
+  Destroy(3);
+  first->Flush();
+  EXPECT_EQ(Count(kA), 2);  // entities 5 and 6
+  EXPECT_EQ(Count(kB), 2);  // entities 4 and 102
+  EXPECT_EQ(Count(kT), 4);
+  EXPECT_EQ(Slots(6)->model.Get<Model>(), manager.FindResource(kA));
+  EXPECT_EQ(Slots(4)->texture.Get<Texture>(), manager.FindResource(kT));
+
+  first->storage.DestroyAllRows();
+  second->storage.DestroyAllRows();
+  EXPECT_EQ(Count(kA), 0);
+  EXPECT_EQ(Count(kB), 0);
+  EXPECT_EQ(Count(kT), 0);
 }
 
 // ---- Asset references ----
