@@ -1,11 +1,15 @@
 // Reflected names of the placeholder resource classes (the type names of the type table).
 #include <rttr/registration>
 
-#include "resources/AIPlaceholders.h"
-#include "resources/AnimationPlaceholders.h"
-#include "resources/AudioPlaceholders.h"
-#include "resources/ScenePlaceholders.h"
-#include "resources/ScriptPlaceholders.h"
+#include "ai/AIBTreeJson.h"
+#include "ai/AIBboardJson.h"
+#include "animation/Animation.h"
+#include "animation/AnimationController.h"
+#include "audio/Audio.h"
+#include "scene/Prefab.h"
+#include "scene/Scene.h"
+#include "scene/Subscene.h"
+#include "scripting/CSharpScript.h"
 
 // Called once by RegisterResourceReflection.
 void RegisterPlaceholderResourceReflection() {

@@ -1,14 +1,18 @@
 // The twelve rows of the resource type table and their factories.
 #include "resources/ResourceTypes.h"
 
-#include "resources/AIPlaceholders.h"
-#include "resources/AnimationPlaceholders.h"
-#include "resources/AudioPlaceholders.h"
+#include "ai/AIBTreeJson.h"
+#include "ai/AIBboardJson.h"
+#include "animation/Animation.h"
+#include "animation/AnimationController.h"
+#include "audio/Audio.h"
 #include "resources/Font.h"
 #include "resources/Model.h"
-#include "resources/ScenePlaceholders.h"
-#include "resources/ScriptPlaceholders.h"
 #include "resources/Texture.h"
+#include "scene/Prefab.h"
+#include "scene/Scene.h"
+#include "scene/Subscene.h"
+#include "scripting/CSharpScript.h"
 
 namespace {
 

@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 #include <rttr/type>
 
-#include "resources/AIPlaceholders.h"
-#include "resources/AnimationPlaceholders.h"
-#include "resources/AudioPlaceholders.h"
+#include "ai/AIBTreeJson.h"
+#include "ai/AIBboardJson.h"
+#include "animation/Animation.h"
+#include "animation/AnimationController.h"
+#include "audio/Audio.h"
 #include "resources/Font.h"
 #include "resources/Model.h"
-#include "resources/ScenePlaceholders.h"
-#include "resources/ScriptPlaceholders.h"
 #include "resources/Texture.h"
+#include "scene/Prefab.h"
+#include "scene/Scene.h"
+#include "scene/Subscene.h"
+#include "scripting/CSharpScript.h"
 
 namespace {
 
