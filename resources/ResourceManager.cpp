@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/FileUtils.h"
-#include "core/JsonArchive.h"
 #include "core/GUID.h"
+#include "core/JsonArchive.h"
 #include "core/Log.h"
 
 namespace fs = std::filesystem;
@@ -197,9 +197,10 @@ u64 ResourceManager::Register(const std::string& path, bool announce) {
     guid = meta.guid;
     priority = static_cast<u8>(std::min(meta.priority, kLowestPriority));
     if (meta.priority > kLowestPriority) {
-      Core::Log::App()->warn("\"{0}.meta\" asks for priority {1}; priorities are 0 to 4, so it "
-                             "loads at priority 4.",
-                             path, meta.priority);
+      Core::Log::App()->warn(
+          "\"{0}.meta\" asks for priority {1}; priorities are 0 to 4, so it "
+          "loads at priority 4.",
+          path, meta.priority);
     }
     const auto taken = resources.find(guid);
     if (taken != resources.end()) {
@@ -295,12 +296,13 @@ void ResourceManager::LoadResource(u64 guid, bool asynchronous) {
   }
   if (priorityZero) m_PriorityZeroLoadsQueued.fetch_add(1);
   const u8 jobPriority = static_cast<u8>(std::min<u64>(resource->priority, kLowestPriority));
-  auto* job = new Core::Scheduler::CallableJob(
-      Core::Scheduler::JobOptions{0, 2, jobPriority}, [this, resource, priorityZero] {
-        if (priorityZero) m_PriorityZeroLoadsQueued.fetch_sub(1);
-        RunLoadTask(resource, true);
-        FinishLoad(*resource);
-      });
+  auto* job = new Core::Scheduler::CallableJob(Core::Scheduler::JobOptions{0, 2, jobPriority},
+                                               [this, resource, priorityZero] {
+                                                 if (priorityZero)
+                                                   m_PriorityZeroLoadsQueued.fetch_sub(1);
+                                                 RunLoadTask(resource, true);
+                                                 FinishLoad(*resource);
+                                               });
   if (!m_Scheduler.PushJob(job)) {
     Core::Log::App()->error("The load of \"{0}\" could not be queued.", resource->path);
     if (priorityZero) m_PriorityZeroLoadsQueued.fetch_sub(1);

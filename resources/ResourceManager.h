@@ -122,7 +122,7 @@ public:
   // The fields others read (on the main thread; load tasks reach `resources` only through
   // FindResource).
   std::unordered_map<std::string, const ResourceTypeEntry*> types;  // extension -> row
-  std::unordered_map<u64, std::shared_ptr<Resource>> resources;      // the owner of every resource
+  std::unordered_map<u64, std::shared_ptr<Resource>> resources;     // the owner of every resource
   std::unordered_map<u64, i32> requiredCounts;  // live handles per GUID (changed by handles)
   std::unordered_map<std::string, std::unordered_set<u64>> guidsByExtension;  // GUIDs per type
   std::unordered_map<std::string, u64> guidsByPath;  // every registered path -> its GUID
@@ -160,7 +160,7 @@ private:
   // not registered; the lock is held on return otherwise.
   std::shared_ptr<Resource> ClaimForChange(u64 guid, std::unique_lock<std::shared_mutex>& lock);
 
-  Core::Scheduler& m_Scheduler;                  // where asynchronous tasks go
-  mutable std::shared_mutex m_RegistryMutex;     // exclusive while the main thread changes maps
+  Core::Scheduler& m_Scheduler;                   // where asynchronous tasks go
+  mutable std::shared_mutex m_RegistryMutex;      // exclusive while the main thread changes maps
   std::atomic<i32> m_PriorityZeroLoadsQueued{0};  // priority-0 load jobs queued, not yet started
 };

@@ -16,10 +16,10 @@
 // One row of the type table. The rows are static and read-only; the manager keeps pointers to
 // them.
 struct ResourceTypeEntry {
-  const char* extension = nullptr;                    // the file extension with its dot (".tex")
-  const char* typeName = nullptr;                     // reflected name of the resource class
-  bool onDemand = false;                              // true: loaded only by explicit calls
-  u32 metaVersion = 1;                                // written as "Version" into ".meta" files
+  const char* extension = nullptr;                   // the file extension with its dot (".tex")
+  const char* typeName = nullptr;                    // reflected name of the resource class
+  bool onDemand = false;                             // true: loaded only by explicit calls
+  u32 metaVersion = 1;                               // written as "Version" into ".meta" files
   std::shared_ptr<Resource> (*factory)() = nullptr;  // a new default-constructed object
 };
 
