@@ -24,7 +24,9 @@ constexpr GLsizei kVertexStride = static_cast<GLsizei>(sizeof(Vertex));
 constexpr GLsizei kInstanceStride = static_cast<GLsizei>(sizeof(InstanceData));
 
 // Byte offset `offset` as the pointer argument of the attribute calls.
-const void* BufferOffset(std::size_t offset) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset)); }
+const void* BufferOffset(std::size_t offset) {
+  return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset));
+}
 
 Vec3 PositionOf(const Vertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
 
@@ -59,7 +61,8 @@ void GeometryPacket::Upload() {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * kVertexStride, vertices.data(), GL_STATIC_DRAW);
   glGenBuffers(1, &ebo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * sizeof(u32), indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * sizeof(u32), indices.data(),
+               GL_STATIC_DRAW);
 
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kVertexStride, BufferOffset(offsetof(Vertex, position)));

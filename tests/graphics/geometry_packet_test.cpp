@@ -146,7 +146,9 @@ TEST(BuiltInMeshes, PlaneCubeAndTorusVertices) {
   ExpectNear(NormalOf(torus.vertices[0]), {0.0f, 0.0f, 1.0f}, 1e-6f, "torus normal");
 
   // Sphere normals are twice the position: unit length at radius 0.5.
-  for (const Vertex& v : Generate(VT::MeshID::SPHERE).vertices) EXPECT_NEAR(Core::Math::Length(NormalOf(v)), 1.0f, 1e-5f);
+  for (const Vertex& v : Generate(VT::MeshID::SPHERE).vertices) {
+    EXPECT_NEAR(Core::Math::Length(NormalOf(v)), 1.0f, 1e-5f);
+  }
 }
 
 TEST(BuiltInMeshes, DegenerateTrianglesAndAxisRotations) {
