@@ -278,9 +278,8 @@ TEST(PacketSlots, AFullTableRefusesMoreMeshes) {
   EXPECT_FALSE(Vantor::geometryPackets[0]->inUse);
 }
 
-// A one-mesh model: a triangle whose vertex 1 is moved by bone "arm" with weight 0.75.
-Model TriangleModel() {
-  Model model;
+// A model of two identical meshes: a triangle whose vertex 1 is moved by bone "arm" with weight 0.75.
+void FillTriangleModel(Model& model) {
   MeshData mesh;
   mesh.vertices.resize(3);
   for (int k = 0; k < 3; ++k) {
@@ -295,12 +294,13 @@ Model TriangleModel() {
   mesh.bones.push_back(bone);
   model.data.meshes.push_back(mesh);
   model.data.meshes.push_back(mesh);
-  return model;
 }
 
 TEST_F(PacketTest, ModelMeshesUploadAsBuiltAndTheirSlotsComeBack) {
   Vantor::CreateBuiltInMeshes();
-  const std::vector<RenderMesh> meshes = TriangleModel().BuildRenderMeshes();
+  Model model;
+  FillTriangleModel(model);
+  const std::vector<RenderMesh> meshes = model.BuildRenderMeshes();
   const std::vector<u32> slots = Vantor::RegisterModelPackets(meshes);
   ASSERT_EQ(slots, (std::vector<u32>{7, 8}));
   const std::shared_ptr<GeometryPacket> packet = Vantor::geometryPackets[7];
