@@ -1,9 +1,10 @@
-// Zolt::World: one complete entity world: its entity data and the per-type component operations
-// on its entities. The engine has exactly one (the context's active world).
+// Zolt::World: one complete entity world: its system list and its entity data, and the per-type
+// component operations on its entities. The engine has exactly one (the context's active world).
 #pragma once
 #include "core/Types.h"
 #include "ecs/ComponentFamily.h"
 #include "ecs/EntityManager.h"
+#include "ecs/SystemList.h"
 
 namespace Zolt {
 
@@ -12,7 +13,7 @@ class EcsContext;
 class World {
 public:
   explicit World(EcsContext* context_)
-      : context(context_), entityManager(context_, this) {}
+      : context(context_), systemList(context_, this), entityManager(context_, this) {}
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
@@ -51,6 +52,7 @@ public:
   }
 
   EcsContext* context = nullptr;  // owning context
+  SystemList systemList;          // the systems, run once per frame; destroyed last
   EntityManager entityManager;    // the entity data
 };
 
