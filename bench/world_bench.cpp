@@ -257,7 +257,9 @@ BENCHMARK_TEMPLATE(BM_Pass, Q2, Update2, false)->Name("ForEach/2_components")->U
 BENCHMARK_TEMPLATE(BM_Pass, Q2, Update2, true)->Name("ParallelForEach/2_components")->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Pass, Q3, Update3, false)->Name("ForEach/3_components")->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Pass, Q3, Update3, true)->Name("ParallelForEach/3_components")->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Pass, Q3, UpdateHeavy, false)->Name("ForEach/3_components_heavy")->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Pass, Q3, UpdateHeavy, false)
+    ->Name("ForEach/3_components_heavy")
+    ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Pass, Q3, UpdateHeavy, true)
     ->Name("ParallelForEach/3_components_heavy")
     ->UseRealTime();
