@@ -82,12 +82,12 @@ std::vector<RenderMesh> Model::BuildRenderMeshes() const {
   return meshes;
 }
 
-ModelMatrix Model::GetRootNodeTransform() const {
+Core::Math::Mat4x4 Model::GetRootNodeTransform() const {
   for (const ModelNode& child : data.rootNode.children) {
     if (NameOf(child.name).find("$AssimpFbx$") == std::string_view::npos)
-      return TransposedMatrix(child.transform);
+      return Core::Math::Transposed(child.transform);
   }
-  return ModelMatrix::Identity();
+  return Core::Math::Mat4x4::Identity();
 }
 
 void Model::BuildSkeleton(ModelSkeleton& skeleton) const {
@@ -99,7 +99,7 @@ void Model::BuildSkeleton(ModelSkeleton& skeleton) const {
       if (skeleton.boneIndices.count(name) != 0) continue;  // the first offset stays
       BoneInfo info;
       info.offsetMatrix = bone.offset;
-      info.finalMatrix = ModelMatrix::Identity();
+      info.finalMatrix = Core::Math::Mat4x4::Identity();
       skeleton.bones.push_back(info);
       skeleton.boneIndices.emplace(std::move(name), skeleton.boneCount);
       ++skeleton.boneCount;

@@ -30,7 +30,7 @@ public:
   std::vector<RenderMesh> BuildRenderMeshes() const;
   // The transposed transform of the root's first child whose name lacks "$AssimpFbx$"; the
   // identity when there is none.
-  ModelMatrix GetRootNodeTransform() const;
+  Core::Math::Mat4x4 GetRootNodeTransform() const;
   // Fills `skeleton` afresh: one bone per distinct name (the first offset met wins), the global
   // inverse transform and a copy of the node tree.
   void BuildSkeleton(ModelSkeleton& skeleton) const;

@@ -2,30 +2,20 @@
 // parts, laid out as the file stores them), the skeleton the renderer keeps per skinned
 // instance (ModelSkeleton), and the meshes handed to the renderer for upload (RenderMesh).
 // Nothing here touches the GPU.
+//
+// Matrices are the engine's 4x4 matrices (Core::Math::Mat4x4): row r, column c at index
+// r * 4 + c, translation in elements 3, 7 and 11. The files store them in this order and are
+// copied as they are.
 #pragma once
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/Math.h"
 #include "core/Types.h"
 
 // Length of the fixed name fields of bones and nodes, terminating zero included.
 inline constexpr std::size_t kModelNameSize = 64;
-
-// A 4x4 matrix in the engine's element order: row r, column c at index r * 4 + c, translation
-// in elements 3, 7 and 11. The files store their matrices in this order and are copied as they are.
-struct ModelMatrix {
-  f32 m[16] = {};  // all zero, like every default matrix of the engine
-
-  // The identity matrix.
-  static ModelMatrix Identity();
-  bool operator==(const ModelMatrix& o) const;
-  bool operator!=(const ModelMatrix& o) const { return !(*this == o); }
-};
-static_assert(sizeof(ModelMatrix) == 64, "a matrix is 16 packed floats");
-
-// The transposed copy of `matrix`.
-ModelMatrix TransposedMatrix(const ModelMatrix& matrix);
 
 // One vertex as the file stores it (56 bytes).
 struct ModelVertex {
@@ -48,13 +38,13 @@ static_assert(sizeof(VertexWeight) == 8, "the file's weight record is 8 bytes");
 struct BoneData {
   char name[kModelNameSize] = {};     // zero-terminated, padded with zeros
   std::vector<VertexWeight> weights;  // the vertices it moves
-  ModelMatrix offset;                 // mesh space to bone space
+  Core::Math::Mat4x4 offset;          // mesh space to bone space
 };
 
 // One node of the model's node tree.
 struct ModelNode {
   char name[kModelNameSize] = {};   // zero-terminated, padded with zeros
-  ModelMatrix transform;            // relative to the parent node
+  Core::Math::Mat4x4 transform;     // relative to the parent node
   std::vector<ModelNode> children;  // in file order
 };
 
@@ -67,33 +57,33 @@ struct MeshData {
 
 // The content of a loaded model.
 struct ModelData {
-  std::vector<MeshData> meshes;  // in file order
-  f32 boundsVector[3] = {};      // the converter writes the bounding sphere's centre; not used
-  f32 boundsScalar = 0.0f;       // the converter writes the bounding sphere's radius; not used
-  f32 maxCorner[3] = {};         // the bounding box's maximum corner (x, y, z)
-  f32 minCorner[3] = {};         // the bounding box's minimum corner (x, y, z)
-  ModelNode rootNode;            // the node tree
-  ModelMatrix globalInverse;     // the inverse of the root node's transform
+  std::vector<MeshData> meshes;      // in file order
+  f32 boundsVector[3] = {};          // the converter writes the bounding sphere's centre; not used
+  f32 boundsScalar = 0.0f;           // the converter writes the bounding sphere's radius; not used
+  f32 maxCorner[3] = {};             // the bounding box's maximum corner (x, y, z)
+  f32 minCorner[3] = {};             // the bounding box's minimum corner (x, y, z)
+  ModelNode rootNode;                // the node tree
+  Core::Math::Mat4x4 globalInverse;  // the inverse of the root node's transform
 };
 
 // A node of the renderer-side skeleton: a copy of a ModelNode.
 struct SkeletonNode {
   std::string name;                    // the node's name
-  ModelMatrix transform;               // as in the file, not transposed
+  Core::Math::Mat4x4 transform;        // as in the file, not transposed
   std::vector<SkeletonNode> children;  // in file order
 };
 
 // One bone of a skeleton.
 struct BoneInfo {
-  ModelMatrix offsetMatrix;  // the bone's offset (the first one met for the name)
-  ModelMatrix finalMatrix;   // written every frame by the skinning of the animation subsystem
+  Core::Math::Mat4x4 offsetMatrix;  // the bone's offset (the first one met for the name)
+  Core::Math::Mat4x4 finalMatrix;  // written every frame by the skinning of the animation subsystem
 };
 
 // The skeleton of one render instance of a skinned model.
 struct ModelSkeleton {
   i32 boneCount = 0;                                 // number of distinct bones
   SkeletonNode rootNode;                             // a copy of the model's node tree
-  ModelMatrix globalInverse;                         // the model's global inverse transform
+  Core::Math::Mat4x4 globalInverse;                  // the model's global inverse transform
   std::unordered_map<std::string, i32> boneIndices;  // bone name -> index into `bones`
   std::vector<BoneInfo> bones;                       // indexed by bone index
 };

@@ -5,19 +5,25 @@
 // references to it and down-cast with a checked dynamic cast.
 //
 // Destruction never calls Unload: a derived destructor frees its loaded data itself.
+//
+// Threads: load and unload tasks run on any thread. `loaded`, `dependents` and `pending` are
+// atomics because a task writes them while the main thread and other tasks read them (two
+// dependents loading on two workers change one dependency's count at once). The other fields
+// are set by the manager before the resource is published and change only while no task of the
+// resource is queued or running.
 #pragma once
+#include <atomic>
 #include <set>
 #include <string>
 
 #include <rapidjson/document.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 #include <rttr/type>
 
+#include "core/JsonArchive.h"
 #include "core/Types.h"
 
-// The writer of ".meta" files (4-space pretty printed JSON).
-using MetaWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+// The writer of ".meta" files: the JSON archive's four-space pretty writer.
+using MetaWriter = Core::JsonWriter;
 
 class Resource {
 public:
@@ -33,16 +39,18 @@ public:
   // Reads those members back when the file is registered; the base reads none.
   virtual void ReadMetaFields(const rapidjson::Document& document);
 
-  u64 guid = 0;                // the resource's GUID (from its ".meta" file)
-  std::string path;            // path from the working folder, beginning with "Assets" (UTF-8, "/")
-  bool loaded = false;         // true between a successful Load and a successful Unload
-  u8 priority = 2;             // scheduler priority of its load and unload jobs, 0 to 4
-  i32 dependents = 0;          // number of loaded resources that depend on this one
-  std::set<u64> dependencies;  // GUIDs of the resources this one depends on (from the ".meta" file)
+  u64 guid = 0;                     // the resource's GUID (from its ".meta" file)
+  std::string path;                 // from the working folder, beginning with "Assets" (UTF-8, "/")
+  std::atomic<bool> loaded{false};  // true between a successful Load and a successful Unload
+  u8 priority = 2;                  // scheduler priority of its load and unload jobs, 0 to 4
+  std::atomic<i32> dependents{0};   // number of loaded resources that depend on this one
+  std::set<u64> dependencies;       // GUIDs of the resources this one depends on (".meta" file)
+  std::atomic<bool> pending{false};  // a load or unload task of this resource is queued or running
 
   RTTR_ENABLE()
 };
 
-// Registers the resource classes with the reflection under their reflected names ("Texture",
-// "Model"); later calls do nothing.
+// Registers every resource class with the reflection under its reflected name (the type names
+// of the resource type table: "Texture", "Model", "ModelAnim", ...), and the handle and asset
+// reference types ("ResourceHandle", "AssetObj"); later calls do nothing.
 void RegisterResourceReflection();

@@ -1,17 +1,27 @@
 // Registration of the resource classes with RTTR, run once. The classes carry no reflected
-// properties; their names are what the editor shows as the kind of a resource slot.
+// properties; their names are what the editor shows as the kind of a resource slot. The
+// placeholders and the handle types register in their own files (each registration file takes
+// seconds to compile).
 #include <mutex>
 
 #include <rttr/registration>
 
+#include "resources/Font.h"
 #include "resources/Model.h"
 #include "resources/Resource.h"
 #include "resources/Texture.h"
+
+// Defined in PlaceholderReflection.cpp and HandleReflection.cpp.
+void RegisterPlaceholderResourceReflection();
+void RegisterHandleReflection();
 
 void RegisterResourceReflection() {
   static std::once_flag once;
   std::call_once(once, [] {
     rttr::registration::class_<Texture>("Texture");
     rttr::registration::class_<Model>("Model");
+    rttr::registration::class_<Font>("Font");
+    RegisterPlaceholderResourceReflection();
+    RegisterHandleReflection();
   });
 }

@@ -19,10 +19,10 @@ namespace Mellifer {
 namespace {
 
 static_assert(sizeof(ai_real) == sizeof(f32), "assimp must be built with single precision");
-static_assert(sizeof(aiMatrix4x4) == sizeof(ModelMatrix), "a 4x4 matrix is 16 floats");
+static_assert(sizeof(aiMatrix4x4) == sizeof(Core::Math::Mat4x4), "a 4x4 matrix is 16 floats");
 
-ModelMatrix ToMatrix(const aiMatrix4x4& m) {
-  ModelMatrix out;
+Core::Math::Mat4x4 ToMatrix(const aiMatrix4x4& m) {
+  Core::Math::Mat4x4 out;
   std::memcpy(out.m, &m, sizeof(out.m));
   return out;
 }

@@ -2,11 +2,12 @@
 // data, and the renderer meshes, root transform and skeleton built from a loaded model.
 #include "resources/Model.h"
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,9 @@ protected:
     return file.generic_string();
   }
 
-  static Model FromData(ModelData data) {
-    Model model;
-    model.data = std::move(data);
+  static std::unique_ptr<Model> FromData(ModelData data) {
+    auto model = std::make_unique<Model>();
+    model->data = std::move(data);
     return model;
   }
 
@@ -85,14 +86,14 @@ TEST_F(ModelTest, DamagedFileIsRefusedAndKeepsTheLoadedData) {
 }
 
 TEST_F(ModelTest, UnloadEmptiesTheWholeModel) {
-  Model model = FromData(TestSupport::TwoMeshModel());
-  EXPECT_TRUE(model.Unload());
-  EXPECT_EQ(ModelBytes(model.data), ModelBytes(ModelData()));
+  const std::unique_ptr<Model> model = FromData(TestSupport::TwoMeshModel());
+  EXPECT_TRUE(model->Unload());
+  EXPECT_EQ(ModelBytes(model->data), ModelBytes(ModelData()));
 }
 
 TEST_F(ModelTest, RenderMeshesShareBoneIndicesAcrossMeshes) {
-  const Model model = FromData(TestSupport::TwoMeshModel());
-  const std::vector<RenderMesh> meshes = model.BuildRenderMeshes();
+  const std::unique_ptr<Model> model = FromData(TestSupport::TwoMeshModel());
+  const std::vector<RenderMesh> meshes = model->BuildRenderMeshes();
   ASSERT_EQ(meshes.size(), 2u);
   // First appearance: Shared 0, OnlyFirst 1 (mesh 0), OnlySecond 2 (mesh 1).
   EXPECT_EQ(meshes[0].vertices[0].boneIds[0], 0);
@@ -117,7 +118,7 @@ TEST_F(ModelTest, RenderMeshesShareBoneIndicesAcrossMeshes) {
 }
 
 TEST_F(ModelTest, RenderMeshCountsAndIndices) {
-  const std::vector<RenderMesh> meshes = FromData(TestSupport::TwoMeshModel()).BuildRenderMeshes();
+  const std::vector<RenderMesh> meshes = FromData(TestSupport::TwoMeshModel())->BuildRenderMeshes();
   EXPECT_EQ(meshes[0].maxInstances, 1000u);
   EXPECT_EQ(meshes[0].vertexCount, 3u);
   EXPECT_EQ(meshes[0].indexCount, 3u);
@@ -138,7 +139,7 @@ TEST_F(ModelTest, FiveInfluencesKeepTheFirstFourAndZeroWeightsLeaveTheirSlotFree
     mesh.bones.push_back(bone);
   }
   data.meshes.push_back(mesh);
-  const RenderVertex v = FromData(data).BuildRenderMeshes()[0].vertices[0];
+  const RenderVertex v = FromData(data)->BuildRenderMeshes()[0].vertices[0];
   // B1's zero weight took slot 1 but left it free, so B2 overwrote it; B5 found no slot.
   EXPECT_EQ(v.boneIds[0], 0);
   EXPECT_EQ(v.boneIds[1], 2);
@@ -169,21 +170,21 @@ TEST_F(ModelTest, RootTransformSkipsAssimpHelperNodes) {
       child.transform = CountingMatrix(100.0f * static_cast<f32>(i + 1));
       data.rootNode.children.push_back(child);
     }
-    const ModelMatrix expected = c.expected < 0
-                                     ? ModelMatrix::Identity()
-                                     : TransposedMatrix(CountingMatrix(100.0f * (c.expected + 1)));
-    const ModelMatrix got = FromData(data).GetRootNodeTransform();
+    const Core::Math::Mat4x4 expected =
+        c.expected < 0 ? Core::Math::Mat4x4::Identity()
+                       : Core::Math::Transposed(CountingMatrix(100.0f * (c.expected + 1)));
+    const Core::Math::Mat4x4 got = FromData(data)->GetRootNodeTransform();
     EXPECT_EQ(got, expected);
   }
   // Transposed: element (row 0, column 1) comes from (row 1, column 0).
-  EXPECT_EQ(TransposedMatrix(CountingMatrix(0)).m[1], 4.0f);
+  EXPECT_EQ(Core::Math::Transposed(CountingMatrix(0)).m[1], 4.0f);
 }
 
 TEST_F(ModelTest, SkeletonHasOneBonePerNameAndTheFirstOffsetWins) {
   ModelSkeleton skeleton;
   skeleton.boneCount = 42;
   skeleton.boneIndices["Stale"] = 7;
-  FromData(TestSupport::TwoMeshModel()).BuildSkeleton(skeleton);
+  FromData(TestSupport::TwoMeshModel())->BuildSkeleton(skeleton);
   EXPECT_EQ(skeleton.boneCount, 3);
   ASSERT_EQ(skeleton.bones.size(), 3u);
   EXPECT_EQ(skeleton.boneIndices.size(), 3u);  // built afresh
@@ -191,7 +192,7 @@ TEST_F(ModelTest, SkeletonHasOneBonePerNameAndTheFirstOffsetWins) {
   EXPECT_EQ(skeleton.boneIndices.at("OnlyFirst"), 1);
   EXPECT_EQ(skeleton.boneIndices.at("OnlySecond"), 2);
   EXPECT_EQ(skeleton.bones[0].offsetMatrix, CountingMatrix(100));  // not mesh 1's 200
-  EXPECT_EQ(skeleton.bones[2].finalMatrix, ModelMatrix::Identity());
+  EXPECT_EQ(skeleton.bones[2].finalMatrix, Core::Math::Mat4x4::Identity());
   EXPECT_EQ(skeleton.globalInverse, CountingMatrix(5000));
   // The node tree is copied as it is, not transposed.
   EXPECT_EQ(skeleton.rootNode.name, "Root");
@@ -203,12 +204,12 @@ TEST_F(ModelTest, SkeletonHasOneBonePerNameAndTheFirstOffsetWins) {
 }
 
 TEST_F(ModelTest, SkeletonIndicesMatchTheRenderVertices) {
-  const Model model = FromData(TestSupport::TwoMeshModel());
+  const std::unique_ptr<Model> model = FromData(TestSupport::TwoMeshModel());
   ModelSkeleton skeleton;
-  model.BuildSkeleton(skeleton);
-  const std::vector<RenderMesh> meshes = model.BuildRenderMeshes();
-  for (std::size_t m = 0; m < model.data.meshes.size(); ++m) {
-    for (const BoneData& bone : model.data.meshes[m].bones) {
+  model->BuildSkeleton(skeleton);
+  const std::vector<RenderMesh> meshes = model->BuildRenderMeshes();
+  for (std::size_t m = 0; m < model->data.meshes.size(); ++m) {
+    for (const BoneData& bone : model->data.meshes[m].bones) {
       const i32 index = skeleton.boneIndices.at(bone.name);
       const RenderVertex& v = meshes[m].vertices[bone.weights[0].vertexIndex];
       EXPECT_TRUE(v.boneIds[0] == index || v.boneIds[1] == index) << bone.name;

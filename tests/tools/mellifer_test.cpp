@@ -95,7 +95,7 @@ TEST_F(MelliferTest, ConvertsAProjectIntoFilesTheResourcesLoad) {
   const std::vector<RenderMesh> meshes = model.BuildRenderMeshes();
   ASSERT_EQ(meshes.size(), 1u);
   EXPECT_EQ(meshes[0].triangleCount, 12u);
-  EXPECT_EQ(model.GetRootNodeTransform(), ModelMatrix::Identity());
+  EXPECT_EQ(model.GetRootNodeTransform(), Core::Math::Mat4x4::Identity());
   EXPECT_FALSE(fs::exists(assets / "Checker.tex.tmp"));
 }
 

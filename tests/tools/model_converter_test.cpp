@@ -131,7 +131,7 @@ TEST_F(ModelConverterTest, ModelWithoutBonesHasItsNodeTransformsBaked) {
   // Both placements are in the vertices, and the renderer's root transform adds nothing.
   EXPECT_FLOAT_EQ(model.data.minCorner[0], -10.0f);
   EXPECT_FLOAT_EQ(model.data.maxCorner[0], 11.0f);
-  EXPECT_EQ(model.GetRootNodeTransform(), ModelMatrix::Identity());
+  EXPECT_EQ(model.GetRootNodeTransform(), Core::Math::Mat4x4::Identity());
   std::size_t triangles = 0;
   for (const MeshData& mesh : model.data.meshes) triangles += mesh.indices.size() / 3;
   EXPECT_EQ(triangles, 2u);

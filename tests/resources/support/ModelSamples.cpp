@@ -7,8 +7,8 @@
 
 namespace TestSupport {
 
-ModelMatrix CountingMatrix(f32 start) {
-  ModelMatrix m;
+Core::Math::Mat4x4 CountingMatrix(f32 start) {
+  Core::Math::Mat4x4 m;
   for (int i = 0; i < 16; ++i) m.m[i] = start + static_cast<f32>(i);
   return m;
 }
@@ -31,7 +31,8 @@ ModelVertex Vertex(f32 base) {
   return v;
 }
 
-BoneData Bone(const std::string& name, ModelMatrix offset, std::vector<VertexWeight> weights) {
+BoneData Bone(const std::string& name, Core::Math::Mat4x4 offset,
+              std::vector<VertexWeight> weights) {
   BoneData bone;
   SetName(bone.name, name);
   bone.offset = offset;
@@ -39,7 +40,7 @@ BoneData Bone(const std::string& name, ModelMatrix offset, std::vector<VertexWei
   return bone;
 }
 
-ModelNode Node(const std::string& name, ModelMatrix transform) {
+ModelNode Node(const std::string& name, Core::Math::Mat4x4 transform) {
   ModelNode node;
   SetName(node.name, name);
   node.transform = transform;

@@ -8,7 +8,7 @@
 namespace TestSupport {
 
 // A matrix whose elements are start, start + 1, ..., start + 15 (no two alike, not symmetric).
-ModelMatrix CountingMatrix(f32 start);
+Core::Math::Mat4x4 CountingMatrix(f32 start);
 // Sets a fixed name field.
 void SetName(char (&field)[kModelNameSize], const std::string& name);
 

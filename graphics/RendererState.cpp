@@ -1,0 +1,35 @@
+// The renderer-global tables and values, at their program-start values.
+#include "graphics/RendererState.h"
+
+namespace Vantor {
+
+Color4 backgroundColor = {0.2f, 0.2f, 0.2f, 1.0f};
+std::shared_ptr<OpenGLContext> glContext;
+ShaderLibrary shaderLibrary;
+ShaderArraySizes shaderArraySizes;
+UniformLocations uniformLocations;
+std::map<i32, TextureEntry> textureRegistry;
+i32 nextTextureKey = 0;
+std::map<i32, std::shared_ptr<FrameBuffer>> frameBuffers;
+std::map<i32, std::vector<u64>> frameBufferCameras;
+std::unordered_map<u32, FogSettings> fogs;
+u32 nextFogId = 0;
+std::unordered_map<u64, i32> cameraFogs;
+bool useLightOptimizer = false;
+Core::Math::Vec3 centerOfAttention = {0.0f, 0.0f, 0.0f};
+f32 centerOfAttentionRadius = 1.0f;
+f32 shadowRadius = 1.0f;
+bool turnOffAllLights = false;
+i32 renderResolution = 3;
+PixelSize windowSize = {1600, 900};
+PixelSize configuredSize = {1600, 900};
+PixelSize renderSize = {1600, 900};
+std::array<GBuffer, 2> gBuffers;
+DirShadowMap dirShadowMap;
+u32 flatTexture = 0;
+ScreenQuad screenQuad;
+bool editorEnabled = false;
+u32 frameBufferProgram = 0;
+bool firstResizeDone = false;
+
+}  // namespace Vantor

@@ -1,0 +1,103 @@
+// The Vantor renderer's state: namespace-level globals built at program start, filled by the
+// renderer's start-up and the systems, and emptied by Vantor::RendererShutdown, which deletes
+// every GL object while the context still exists. There is no renderer object.
+//
+// Framebuffer ids are fixed: 0 is the game view, 1 the editor view. The configured size (Config
+// "Width" x "Height") is fixed at start-up and sizes the G-buffers and the directional shadow map
+// for the whole run, whatever the window does.
+//
+// Everything here belongs to the main thread, which owns the OpenGL context.
+//
+// Still to come with the records they hold (each added here, and emptied by RendererShutdown
+// before the context goes): the camera and light records (`Vantor::cameras`, `Vantor::lights`)
+// with the shadow target lists (`Vantor::pointShadowTargets`, `Vantor::dirShadowTargets`), the
+// text records and renderer (`Vantor::textInstances`, `Vantor::textRenderer`), the line batcher
+// (`Vantor::lineBatcher`) and the four geometry batches.
+#pragma once
+#include <array>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Math.h"
+#include "core/Types.h"
+#include "graphics/FrameBuffer.h"
+#include "graphics/OpenGLContext.h"
+#include "graphics/ShaderLibrary.h"
+#include "graphics/ShaderUniforms.h"
+#include "graphics/Texture.h"
+
+namespace Vantor {
+
+// A width and height in pixels.
+struct PixelSize {
+  i32 width = 0;   // pixels
+  i32 height = 0;  // pixels
+
+  bool operator==(const PixelSize& o) const { return width == o.width && height == o.height; }
+  bool operator!=(const PixelSize& o) const { return !(*this == o); }
+};
+
+// One camera's fog; a missing fog id reads these defaults (off).
+struct FogSettings {
+  u8 on = 0;                               // 1 when the fog is drawn
+  f32 maxDistance = 10.0f;                 // view distance of full fog
+  f32 minDistance = 0.1f;                  // view distance where fog starts
+  Color4 color = {0.5f, 0.5f, 0.5f, 1.0f};  // fog colour
+};
+
+// A view's G-buffer: framebuffer object, its five colour textures (position, normal, diffuse,
+// PBR, data) and its depth renderbuffer; all 0 until the first frame makes it.
+struct GBuffer {
+  u32 fbo = 0;                                  // framebuffer object
+  std::array<u32, 5> textures = {0, 0, 0, 0, 0};  // colour attachments 0 .. 4
+  u32 depth = 0;                                // depth renderbuffer
+};
+
+// The directional shadow map: framebuffer object and depth texture, 0 until the first frame.
+struct DirShadowMap {
+  u32 fbo = 0;      // framebuffer object
+  u32 texture = 0;  // depth texture
+};
+
+// The full-screen quad: vertex array and vertex buffer, 0 until first drawn.
+struct ScreenQuad {
+  u32 vao = 0;  // vertex array
+  u32 vbo = 0;  // vertex buffer
+};
+
+// Framebuffer ids of the two views.
+inline constexpr i32 kGameViewFrameBuffer = 0;
+inline constexpr i32 kEditorViewFrameBuffer = 1;
+
+extern Color4 backgroundColor;                      // light pass "BG": (0.2, 0.2, 0.2, 1), never changed
+extern std::shared_ptr<OpenGLContext> glContext;    // the window's context; empty before start-up
+extern ShaderLibrary shaderLibrary;                 // programs by name, current-program cache
+extern ShaderArraySizes shaderArraySizes;           // array sizes the sources declare
+extern UniformLocations uniformLocations;           // cached uniform locations per program
+extern std::map<i32, TextureEntry> textureRegistry;  // registration key -> texture
+extern i32 nextTextureKey;                          // next registration key, from 0, never reused
+extern std::map<i32, std::shared_ptr<FrameBuffer>> frameBuffers;  // framebuffer id -> framebuffer
+extern std::map<i32, std::vector<u64>> frameBufferCameras;        // framebuffer id -> camera ids, in order
+extern std::unordered_map<u32, FogSettings> fogs;  // fog id -> fog; operator[] of a missing id gives the defaults
+extern u32 nextFogId;                              // id of the next fog made for a camera
+extern std::unordered_map<u64, i32> cameraFogs;    // camera entity id -> fog id (-1: no fog)
+extern bool useLightOptimizer;                     // RenderSettings "UseLightOptimizer"
+extern Core::Math::Vec3 centerOfAttention;         // world position the light optimizer keeps lights around
+extern f32 centerOfAttentionRadius;                // RenderSettings "centerOfAttentionRadius"
+extern f32 shadowRadius;                           // RenderSettings "ShadowRadius"; kept, read by no pass
+extern bool turnOffAllLights;                      // RenderSettings "TurnOffAllLights"
+extern i32 renderResolution;                       // RenderSettings "renderResolution": 0 configured, 1 16:9, else window
+extern PixelSize windowSize;                       // the window's size, from ResizeViewport
+extern PixelSize configuredSize;                   // Config "Width" x "Height", from RendererInit
+extern PixelSize renderSize;                       // the size the views render at, from ComputeRenderSize
+extern std::array<GBuffer, 2> gBuffers;            // G-buffers by view framebuffer id (0 game, 1 editor)
+extern DirShadowMap dirShadowMap;                  // the shared directional shadow map
+extern u32 flatTexture;                            // texture sampled as "gFlat"; nothing assigns it
+extern ScreenQuad screenQuad;                      // the full-screen quad
+extern bool editorEnabled;                         // the engine's editor-enabled flag, from RendererInit
+extern u32 frameBufferProgram;                     // id of the "framebuffer" program
+extern bool firstResizeDone;                       // ResizeViewport has resized once
+
+}  // namespace Vantor

@@ -1,0 +1,96 @@
+// Resource handles: the required-count bookkeeping of copies, moves and fills.
+#include "resources/ResourceHandle.h"
+
+#include <utility>
+
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "resources/ResourceManager.h"
+
+namespace {
+
+// One more live handle of `guid` (the entry is made on first use).
+void RaiseCount(u64 guid) {
+  if (ResourceManager* manager = ResourceManager::Active()) ++manager->requiredCounts[guid];
+}
+
+// One live handle of `guid` fewer; nothing when the GUID has no entry.
+void LowerCount(u64 guid) {
+  ResourceManager* manager = ResourceManager::Active();
+  if (manager == nullptr) return;
+  const auto it = manager->requiredCounts.find(guid);
+  if (it != manager->requiredCounts.end()) --it->second;
+}
+
+}  // namespace
+
+ResourceHandle::ResourceHandle(std::string extension) : Extension(std::move(extension)) {}
+
+ResourceHandle ResourceHandle::ConstructFromGUID(u64 guid) {
+  ResourceHandle handle;
+  handle.GUID = guid;
+  handle.Fill();
+  return handle;
+}
+
+ResourceHandle::ResourceHandle(const ResourceHandle& other)
+    : Extension(other.Extension), GUID(other.GUID), m_Reference(other.m_Reference) {
+  if (const std::shared_ptr<Resource> resource = m_Reference.lock()) RaiseCount(resource->guid);
+}
+
+ResourceHandle::ResourceHandle(ResourceHandle&& other) noexcept
+    : Extension(std::move(other.Extension)),
+      GUID(other.GUID),
+      m_Reference(std::move(other.m_Reference)) {
+  other.m_Reference.reset();
+}
+
+ResourceHandle& ResourceHandle::operator=(const ResourceHandle& other) {
+  if (this == &other) return *this;
+  GiveUpReference();
+  Extension = other.Extension;
+  GUID = other.GUID;
+  m_Reference = other.m_Reference;
+  if (const std::shared_ptr<Resource> resource = m_Reference.lock()) RaiseCount(resource->guid);
+  return *this;
+}
+
+ResourceHandle& ResourceHandle::operator=(ResourceHandle&& other) noexcept {
+  if (this == &other) return *this;
+  GiveUpReference();
+  Extension = std::move(other.Extension);
+  GUID = other.GUID;
+  m_Reference = std::move(other.m_Reference);
+  other.m_Reference.reset();
+  return *this;
+}
+
+ResourceHandle::~ResourceHandle() { Release(); }
+
+void ResourceHandle::GiveUpReference() {
+  if (const std::shared_ptr<Resource> resource = m_Reference.lock()) LowerCount(resource->guid);
+  m_Reference.reset();
+}
+
+void ResourceHandle::Release() {
+  GiveUpReference();
+  GUID = 0;
+}
+
+void ResourceHandle::Fill() {
+  GiveUpReference();
+  ResourceManager* manager = ResourceManager::Active();
+  std::shared_ptr<Resource> resource = manager != nullptr ? manager->FindResource(GUID) : nullptr;
+  if (!resource) {
+    Core::Log::App()->warn("Failed to fill up resource with guid: {0}", GUID);
+    return;
+  }
+  RaiseCount(GUID);
+  Extension = Core::GetExtensionString(resource->path);
+  m_Reference = resource;
+}
+
+void ResourceHandle::SetGUID(u64 guid) {
+  GUID = guid;
+  if (guid != 0) Fill();
+}
