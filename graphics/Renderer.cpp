@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "graphics/FrameBuffer.h"
+#include "graphics/GeometryPacket.h"
 #include "graphics/ShaderUniforms.h"
 
 namespace Vantor {
@@ -180,10 +181,16 @@ void RendererShutdown() {
   // The framebuffers delete their objects as they go, while the context is current.
   frameBuffers.clear();
   frameBufferCameras.clear();
+  cameras.clear();
+  lights.clear();
 
-  // The camera and light records, the shadow target lists, the text renderer
-  // (`TextRenderer::Shutdown`, glyph textures and buffers) and the line batcher's buffers are
-  // released here with their GL objects once they exist, before the context goes.
+  // Every packet slot is made fresh, its GL objects deleted; instances still holding an old
+  // packet find it undrawable.
+  ReleaseAllPackets();
+
+  // The shadow target lists, the text renderer (`TextRenderer::Shutdown`, glyph textures and
+  // buffers) and the line batcher's buffers are released here with their GL objects once they
+  // exist, before the context goes.
 
   if (gl) DeleteFrameObjects();
   gBuffers = {};

@@ -48,9 +48,10 @@ void ResizeViewport(i32 width, i32 height);
 // excluded); false when there is no context or it has no drawable.
 bool ResizeViewportToDrawable();
 
-// Deletes every GL object of the renderer (textures, framebuffers, G-buffers, shadow map, screen
-// quad, shaders and programs), empties the tables, then releases the context. Without a context
-// only the tables are emptied.
+// Deletes every GL object of the renderer (textures, framebuffers, packets, G-buffers, shadow
+// map, screen quad, shaders and programs), empties the tables (the camera and light records too)
+// and makes every packet slot fresh, then releases the context. Without a context only the
+// tables are emptied. The geometry instances and the batches stay.
 void RendererShutdown();
 
 }  // namespace Vantor

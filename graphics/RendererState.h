@@ -8,11 +8,13 @@
 //
 // Everything here belongs to the main thread, which owns the OpenGL context.
 //
+// The geometry instances and the batches are not touched by the shutdown (they hold no GL
+// objects); the packet slots are made fresh by it, their GL objects deleted.
+//
 // Still to come with the records they hold (each added here, and emptied by RendererShutdown
-// before the context goes): the camera and light records (`Vantor::cameras`, `Vantor::lights`)
-// with the shadow target lists (`Vantor::pointShadowTargets`, `Vantor::dirShadowTargets`), the
-// text records and renderer (`Vantor::textInstances`, `Vantor::textRenderer`), the line batcher
-// (`Vantor::lineBatcher`) and the four geometry batches.
+// before the context goes): the shadow target lists (`Vantor::pointShadowTargets`,
+// `Vantor::dirShadowTargets`), the text records and renderer (`Vantor::textInstances`,
+// `Vantor::textRenderer`) and the line batcher (`Vantor::lineBatcher`).
 #pragma once
 #include <array>
 #include <map>
@@ -23,6 +25,10 @@
 #include "core/Math.h"
 #include "core/Types.h"
 #include "graphics/FrameBuffer.h"
+#include "graphics/GeometryBatch.h"
+#include "graphics/GeometryInstance.h"
+#include "graphics/GeometryPacket.h"
+#include "graphics/LightsCameras.h"
 #include "graphics/OpenGLContext.h"
 #include "graphics/ShaderLibrary.h"
 #include "graphics/ShaderUniforms.h"
@@ -76,13 +82,21 @@ extern std::shared_ptr<OpenGLContext> glContext;    // the window's context; emp
 extern ShaderLibrary shaderLibrary;                 // programs by name, current-program cache
 extern ShaderArraySizes shaderArraySizes;           // array sizes the sources declare
 extern UniformLocations uniformLocations;           // cached uniform locations per program
+extern std::unordered_map<u64, RenderCamera> cameras;  // camera entity id -> camera record
 extern std::map<i32, TextureEntry> textureRegistry;  // registration key -> texture
 extern i32 nextTextureKey;                          // next registration key, from 0, never reused
 extern std::map<i32, std::shared_ptr<FrameBuffer>> frameBuffers;  // framebuffer id -> framebuffer
 extern std::map<i32, std::vector<u64>> frameBufferCameras;        // framebuffer id -> camera ids, in order
+extern std::map<u64, RenderLight> lights;           // light entity id -> light record; walked in ascending id order
 extern std::unordered_map<u32, FogSettings> fogs;  // fog id -> fog; operator[] of a missing id gives the defaults
 extern u32 nextFogId;                              // id of the next fog made for a camera
 extern std::unordered_map<u64, i32> cameraFogs;    // camera entity id -> fog id (-1: no fog)
+extern PacketSlots geometryPackets;                // the 1000 packet slots; 0 to 6 the built-in meshes
+extern GeometryInstanceMap geometryInstances;      // entity id -> its geometry instance
+extern DynamicBatching dynamicBatch;               // every instance that is not screen-space UI
+extern StaticBatching staticBatch;                 // refreshed and cleared, never filled
+extern UIBatching uiBatch;                         // every screen-space UI instance
+extern PreviewBatching previewBatch;               // made, never used
 extern bool useLightOptimizer;                     // RenderSettings "UseLightOptimizer"
 extern Core::Math::Vec3 centerOfAttention;         // world position the light optimizer keeps lights around
 extern f32 centerOfAttentionRadius;                // RenderSettings "centerOfAttentionRadius"

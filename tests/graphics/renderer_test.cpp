@@ -299,6 +299,13 @@ TEST_F(RendererTest, ShutdownDeletesEveryGLObjectBeforeTheContextGoes) {
   }
   const u32 quadArray = Vantor::screenQuad.vao;
   const u32 quadBuffer = Vantor::screenQuad.vbo;
+  // The built-in meshes and the camera and light records.
+  Vantor::CreateBuiltInMeshes();
+  const std::shared_ptr<Vantor::GeometryPacket> cube = Vantor::geometryPackets[2];
+  const u32 cubeArray = cube->vao;
+  const std::vector<u32> cubeBuffers = {cube->vbo, cube->ebo, cube->instanceVbo};
+  Vantor::cameras[5] = Vantor::RenderCamera();
+  Vantor::lights[6] = Vantor::RenderLight();
   std::vector<u32> programs;
   std::vector<u32> shaders;
   for (const auto& [program, linked] : Vantor::shaderLibrary.compiler.linkedPrograms) {
@@ -323,6 +330,8 @@ TEST_F(RendererTest, ShutdownDeletesEveryGLObjectBeforeTheContextGoes) {
     for (const u32 s : shaders) EXPECT_FALSE(glIsShader(s)) << "shader " << s;
     EXPECT_FALSE(glIsVertexArray(quadArray));
     EXPECT_FALSE(glIsBuffer(quadBuffer));
+    EXPECT_FALSE(glIsVertexArray(cubeArray));
+    for (const u32 b : cubeBuffers) EXPECT_FALSE(glIsBuffer(b)) << "packet buffer " << b;
     GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, 0);
@@ -339,6 +348,10 @@ TEST_F(RendererTest, ShutdownDeletesEveryGLObjectBeforeTheContextGoes) {
   EXPECT_EQ(Vantor::shaderLibrary.currentProgram, 0u);
   EXPECT_EQ(Vantor::gBuffers[0].fbo, 0u);
   EXPECT_EQ(Vantor::screenQuad.vao, 0u);
+  EXPECT_TRUE(Vantor::cameras.empty());
+  EXPECT_TRUE(Vantor::lights.empty());
+  EXPECT_FALSE(cube->IsDrawable());
+  EXPECT_FALSE(Vantor::geometryPackets[2]->inUse) << "every slot is fresh again";
 }
 
 TEST_F(RendererTest, TheFramebufferProgramCopiesTheGameViewIntoTheEditorView) {
