@@ -8,6 +8,8 @@
 #include "core/MathFunctions.h"
 #include "ecs/Archetype.h"
 #include "ecs/ComponentFamily.h"
+#include "ecs/Entity.h"
+#include "ecs/HierarchyHooks.h"
 #include "ecs/World.h"
 #include "scene/Children.h"
 #include "scene/Parent.h"
@@ -128,6 +130,7 @@ Node FindNode(Zolt::World& world, u64 id) {
   if (location == nullptr || location->archetype == nullptr || location->row < 0) return node;
   const Zolt::ArchetypeStorage& storage = location->archetype->storage;
   if (static_cast<u32>(location->row) >= storage.Allocated()) return node;
+  if (storage.EntityAt(static_cast<u32>(location->row)).IsDestroyed()) return node;
   node.exists = true;
   node.parent = ValueAt<Parent>(storage, location->row);
   node.children = ValueAt<Children>(storage, location->row);
@@ -249,7 +252,7 @@ void ForEachChild(Zolt::World& world, u64 id, const std::function<void(u64)>& f)
       return;
     }
     const Node node = FindNode(world, c);
-    if (!IsChildOf(node, id)) return;  // detached by an earlier call of `f`
+    if (!IsChildOf(node, id) || c == id) return;  // detached by `f`, or a link to itself
     const u64 next = CheckedNext(world, id, first, c, node);
     f(c);
     c = next;
@@ -280,8 +283,10 @@ void ForEachDescendant(Zolt::World& world, u64 id, const std::function<void(u64)
       WarnTooManyLinks(id);
       return;
     }
+    // Each entity is reached only from the parent its own link names, so a walk can meet an
+    // entity twice only by coming back to where it started (parent links in a circle).
     const Node node = FindNode(world, c);
-    if (!IsChildOf(node, parent)) {  // detached by an earlier call of `f`
+    if (!IsChildOf(node, parent) || c == id) {  // detached by `f`, or the circle closes
       c = 0;
       continue;
     }
@@ -389,6 +394,30 @@ bool MoveDown(Zolt::World& world, u64 e) {
   s.e.children->Previous = n;
   nn.children->Next = e;
   return true;
+}
+
+namespace {
+
+void UnparentHook(Zolt::World& world, u64 child) { Unparent(world, child); }
+
+void ResetParentMatrixHook(Zolt::World& world, u64 entity) {
+  if (Transform* t = Zolt::World::GetComponent<Transform>(&world, entity)) {
+    t->SetParentMatrix(Mat4x4::Identity());
+    // The copies of the old parent's pose go too, or the setters would still apply them.
+    t->ParentPosition = Vec3(0.0f, 0.0f, 0.0f);
+    t->ParentScale = Vec3(1.0f, 1.0f, 1.0f);
+    t->ParentRotation = Quaternion();
+    t->ParentEulerAngles = Vec3(0.0f, 0.0f, 0.0f);
+  }
+}
+
+}  // namespace
+
+void InstallWorldHooks() {
+  Zolt::HierarchyHooks hooks;
+  hooks.unparent = &UnparentHook;
+  hooks.resetParentMatrix = &ResetParentMatrixHook;
+  Zolt::SetHierarchyHooks(hooks);
 }
 
 }  // namespace Quor::Hierarchy
