@@ -123,20 +123,30 @@ void MakeTopLevel(Transform& t) {
 
 }  // namespace
 
-Node FindNode(Zolt::World& world, u64 id) {
+namespace {
+
+// The node of `id`; a row flagged destroyed counts as missing when `live` is set.
+Node LookUp(Zolt::World& world, u64 id, bool live) {
   Node node;
   if (id == 0) return node;
   const Zolt::EntityLocation* location = world.entityManager.entityTable.Find(id);
   if (location == nullptr || location->archetype == nullptr || location->row < 0) return node;
   const Zolt::ArchetypeStorage& storage = location->archetype->storage;
-  if (static_cast<u32>(location->row) >= storage.Allocated()) return node;
-  if (storage.EntityAt(static_cast<u32>(location->row)).IsDestroyed()) return node;
+  const u32 row = static_cast<u32>(location->row);
+  if (row >= storage.Allocated()) return node;
+  if (live && storage.EntityAt(row).IsDestroyed()) return node;
   node.exists = true;
   node.parent = ValueAt<Parent>(storage, location->row);
   node.children = ValueAt<Children>(storage, location->row);
   node.transform = ValueAt<Transform>(storage, location->row);
   return node;
 }
+
+}  // namespace
+
+Node FindNode(Zolt::World& world, u64 id) { return LookUp(world, id, true); }
+
+Node FindNodeInPass(Zolt::World& world, u64 id) { return LookUp(world, id, false); }
 
 bool IsAncestor(Zolt::World& world, u64 ancestor, u64 id) {
   u64 current = id;

@@ -49,6 +49,11 @@ struct Node {
 // The node of entity `id` (exists false, all null, when the world has no such entity).
 Node FindNode(Zolt::World& world, u64 id);
 
+// FindNode without the test for a row destroyed during a pass (one memory access less per
+// entity): for walks during which nothing is destroyed, such as the parenting pass. A destroyed
+// row still holds its values until the pass ends, so nothing invalid is read.
+Node FindNodeInPass(Zolt::World& world, u64 id);
+
 // Makes `child` the first child of `parent`, keeping the child's world transform. A child that
 // already has a parent is detached from it first. Refused (false, with a warning) when either
 // entity does not exist, when they are the same entity, or when `child` is an ancestor of
