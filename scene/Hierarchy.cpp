@@ -194,6 +194,7 @@ bool SetParent(Zolt::World& world, u64 parent, u64 child) {
     Zolt::World::AddComponent<Parent>(&world, parent);
     p = FindNode(world, parent);
     if (p.parent == nullptr) {  // refused: undo the child's half of the link
+      if (Transform* t = FindNode(world, child).transform) MakeTopLevel(*t);
       Zolt::World::RemoveComponent<Children>(&world, child);
       return false;
     }
@@ -313,10 +314,10 @@ namespace {
 
 // The checked links of a child `e` and its neighbours, for the swaps.
 struct Siblings {
-  Node e;
-  u64 parent = 0;
-  u64 previous = 0;
-  u64 next = 0;
+  Node e{};          // the child being moved
+  u64 parent = 0;    // its parent
+  u64 previous = 0;  // its previous sibling
+  u64 next = 0;      // its next sibling
 };
 
 bool ReadSiblings(Zolt::World& world, u64 id, Siblings& s) {

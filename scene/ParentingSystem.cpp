@@ -38,7 +38,7 @@ struct Level {
   bool dirty = false;              // its HierarchyDirty as it was when its list was started
   u64 first = 0;                   // its first child
   u64 next = 0;                    // the child to visit next, 0 when the list is done
-  Hierarchy::Node nextNode;        // that child's node, once looked up
+  Hierarchy::Node nextNode{};      // that child's node, once looked up
 };
 
 }  // namespace
