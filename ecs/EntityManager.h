@@ -95,15 +95,18 @@ public:
   // that is not an unsigned 64-bit number, an id already in the world (that entity keeps its
   // types and values), a "Data" element that is not an object. "Data" shorter than the ids
   // leaves the entities without one at their defaults; longer, the rest is ignored. Each skip
-  // is a warning on "APP"; entities that exist before the call are never changed. True when
-  // the record was read whole; false when anything was skipped (the entities made stay).
+  // is a warning on "APP"; entities that exist before the call are never changed. (A value of
+  // the wrong kind inside a data object is the JSON archive's to skip, with its own warning.)
+  // True when the record was read whole; false when anything was skipped (the entities made
+  // stay).
   bool ReadEntity(const rapidjson::Value& record, u64& id);
   // Appends the descriptors named by "Components" and "Tags" of a record's "ArchetypeSignature"
   // value to `components` and `tags`, in record order. Skipped, each with a warning on "APP": an
   // element that is not an unsigned 64-bit number, a hash the registry does not know, a tag
   // among the components or a component among the tags, a type listed before (or already on
-  // the lists). A missing "Components" or "Tags" names no types. True when every element was
-  // taken; false when any was skipped or `signature` is not an object (then nothing is taken).
+  // the lists). A missing "Components" or "Tags" names no types; one that is not an array names
+  // none either (false). True when every element was taken; false when any was skipped or
+  // `signature` is not an object (then nothing is taken).
   bool ReadSignature(const rapidjson::Value& signature, DescriptorList& components,
                      DescriptorList& tags);
 
