@@ -364,6 +364,7 @@ void Archetype::Flush() {
 
 void Archetype::FlushLocked() {
   storage.MakeRowsLive();
+  m_DeferredDeletions = 0;
   if (entityManager != nullptr) {
     for (const u64 id : destroyedIds) entityManager->entityTable.Remove(id);
   }
@@ -376,6 +377,7 @@ void Archetype::MakeRowsLiveUnlessWalked(bool afterDeletion) {
     storage.MakeRowsLive();
     return;
   }
+  if (afterDeletion) ++m_DeferredDeletions;
 #ifndef NDEBUG
   if (afterDeletion) {
     Core::Log::Core()->warn(
@@ -394,6 +396,7 @@ void Archetype::FlushDestroyed(u64 id) {
     FlushLocked();
     return;
   }
+  ++m_DeferredDeletions;
 #ifndef NDEBUG
   Core::Log::Core()->warn(
       "Entity {0} was destroyed during a pass over its archetype; its row is removed when the "

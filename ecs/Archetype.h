@@ -100,8 +100,6 @@ public:
   u32 Live() const { return m_Live; }
   // Entries on the deleted-rows list.
   u32 DeletedCount() const { return m_DeletedCount.load(std::memory_order_acquire) & kCountMask; }
-  // True when rows are marked deleted and wait for compaction (a cheap test for walks).
-  bool HasDeletedRows() const { return m_DeletedCount.load(std::memory_order_relaxed) != 0; }
   // Number of columns.
   u64 ColumnCount() const { return m_ColumnCount; }
   // The descriptors of the columns, in column order (empty before Init).
@@ -200,6 +198,11 @@ public:
   void EndPass();
   // Number of passes walking the archetype now.
   u32 PassCount();
+  // True when rows were deleted while passes walk the archetype: they are flagged destroyed and
+  // wait for the end of the passes, and walks skip them. Read without a lock by a walk; only
+  // the walking thread itself may delete rows of the archetype it walks, so the count changes
+  // on no other thread meanwhile.
+  bool HasDeferredDeletions() const { return m_DeferredDeletions != 0; }
 
   EcsContext* context = nullptr;           // owning context
   World* world = nullptr;                  // owning world
@@ -214,6 +217,7 @@ private:
 
   std::mutex m_StructureMutex;  // serialises make-live, compaction, flushes and the pass count
   u32 m_Passes = 0;             // passes walking the archetype now
+  u32 m_DeferredDeletions = 0;  // rows deleted during the passes, removed when they end
 };
 
 // A world's archetype list: entries in creation order, at fixed addresses (archetypes point at

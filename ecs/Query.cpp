@@ -9,10 +9,14 @@ namespace Zolt::Detail {
 QueryTypeInfo MakeQueryTypeInfo(DescriptorList include, DescriptorList tags,
                                 DescriptorList exclude) {
   for (const ComponentTypeDescriptor* d : include) {
-    if (d->IsTag()) Core::Log::Core()->error("Query fetches the tag \"{0}\", which has no value", d->name);
+    if (d->IsTag()) {
+      Core::Log::Core()->error("Query fetches the tag \"{0}\", which has no value", d->name);
+    }
   }
   for (const ComponentTypeDescriptor* d : tags) {
-    if (!d->IsTag()) Core::Log::Core()->error("Query requires \"{0}\" as a tag; it is a component", d->name);
+    if (!d->IsTag()) {
+      Core::Log::Core()->error("Query requires \"{0}\" as a tag; it is a component", d->name);
+    }
   }
   QueryTypeInfo info;
   info.key.include = MakeSignature(include).to_ullong();

@@ -162,14 +162,27 @@ private:
   template <typename F, std::size_t... I>
   static void WalkRows(const Detail::PassArchetype& p, F& f, std::index_sequence<I...>) {
     if (p.live == 0) return;
-    const ArchetypeStorage& storage = p.archetype->storage;
+    const Archetype& archetype = *p.archetype;
+    const ArchetypeStorage& storage = archetype.storage;
     u8* const columns[] = {ColumnOf<std::remove_const_t<Cs>>(storage)...};
     for (u8* column : columns) {
       if (column == nullptr) return;
     }
-    for (u32 row = 0; row < p.live; ++row) {
-      // Rows deleted during the pass wait, flagged, for its end.
-      if (storage.HasDeletedRows() && storage.EntityAt(row).IsDestroyed()) continue;
+    const u32 live = p.live;
+    u32 row = 0;
+    // Until the functor deletes a row of this archetype, no row needs a test. The count is a
+    // plain read: when the functor makes no calls into the world the compiler sees that it
+    // stays 0, drops the test and vectorises the loop.
+    if (!archetype.HasDeferredDeletions()) {
+      while (row < live) {
+        f(*reinterpret_cast<Cs*>(columns[I] + static_cast<std::size_t>(row) * sizeof(Cs))...);
+        ++row;
+        if (archetype.HasDeferredDeletions()) break;
+      }
+    }
+    // Rows deleted during the pass wait, flagged, for its end: the walk skips them.
+    for (; row < live; ++row) {
+      if (storage.EntityAt(row).IsDestroyed()) continue;
       f(*reinterpret_cast<Cs*>(columns[I] + static_cast<std::size_t>(row) * sizeof(Cs))...);
     }
   }

@@ -27,7 +27,8 @@ using ZoltTest::WorldFixture;
 using Strings = std::vector<std::string>;
 
 using Positions = Zolt::Query<Components<const Entity, Position>>;
-using PositionsUnfiltered = Zolt::Query<Components<const Entity, Position>, Tags<>, Zolt::NoExclusions>;
+using PositionsUnfiltered =
+    Zolt::Query<Components<const Entity, Position>, Tags<>, Zolt::NoExclusions>;
 using Selected = Zolt::Query<Components<Entity>, Tags<Tag_Selected>, Zolt::NoExclusions>;
 
 class QueryTest : public WorldFixture {
