@@ -1,5 +1,6 @@
 // Entity records: the exact record of a plain entity, write-then-read round trips into a fresh
-// world over a table of type sets, arrays of ids, new ids, the event order of a read, values
+// world over a table of type sets (the scene library's Transform and hierarchy links among
+// them), arrays of ids, new ids, the event order of a read, values
 // that land in each entity's own row whatever the events did meanwhile, and a table of bad
 // records that are skipped without touching the entities already in the world.
 #include "ecs/EntityRecord.h"
@@ -17,6 +18,9 @@
 #include "core/JsonArchive.h"
 #include "ecs/Query.h"
 #include "ecs/World.h"
+#include "scene/Hierarchy.h"
+#include "scene/SceneReflection.h"
+#include "scene/Transform.h"
 #include "tests/ecs/support/WorldFixture.h"
 #include "tests/resources/support/LogCapture.h"
 
@@ -52,6 +56,48 @@ void RegisterTestReflection() {
 using Visible = Zolt::Query<Components<const Entity>>;
 using Everything = Zolt::Query<Components<const Entity>, Zolt::Tags<>, Zolt::NoExclusions>;
 
+// The test type table with the scene library's Transform in place of Filler8, so that records
+// carry transforms and hierarchies with the component types the engine writes.
+void RegisterRecordTypes(Zolt::EcsContext& context) {
+  static Zolt::ComponentTypeDescriptor* const table[Zolt::kTypeCount - 1] = {
+      &DescriptorOf<Quor::Parent>(),          &DescriptorOf<Quor::Children>(),
+      &DescriptorOf<Zolt::PrefabInstance>(),  &DescriptorOf<Position>(),
+      &DescriptorOf<Label>(),                 &DescriptorOf<Velocity>(),
+      &DescriptorOf<Health>(),                &DescriptorOf<Quor::Transform>(),
+      &DescriptorOf<ZoltTest::Filler9>(),     &DescriptorOf<ZoltTest::Filler10>(),
+      &DescriptorOf<ZoltTest::Filler11>(),    &DescriptorOf<ZoltTest::Filler12>(),
+      &DescriptorOf<ZoltTest::Filler13>(),    &DescriptorOf<ZoltTest::Filler14>(),
+      &DescriptorOf<ZoltTest::Filler15>(),    &DescriptorOf<ZoltTest::Filler16>(),
+      &DescriptorOf<ZoltTest::Filler17>(),    &DescriptorOf<ZoltTest::Filler18>(),
+      &DescriptorOf<ZoltTest::Filler19>(),    &DescriptorOf<ZoltTest::Filler20>(),
+      &DescriptorOf<ZoltTest::Filler21>(),    &DescriptorOf<ZoltTest::Filler22>(),
+      &DescriptorOf<ZoltTest::Filler23>(),    &DescriptorOf<ZoltTest::Filler24>(),
+      &DescriptorOf<ZoltTest::Filler25>(),    &DescriptorOf<Zolt::Disabled>(),
+      &DescriptorOf<Zolt::SceneDisabled>(),   &DescriptorOf<Zolt::MasterPrefab>(),
+      &DescriptorOf<Zolt::MasterPrefabChild>(), &DescriptorOf<Tag_Selected>(),
+      &DescriptorOf<Zolt::Static>(),
+  };
+  ASSERT_TRUE(context.registry.RegisterTable(table));
+}
+
+// The children of `parent` in `world`, in list order, checking every back link on the way.
+std::vector<u64> ChildrenIn(Zolt::World* world, u64 parent) {
+  std::vector<u64> list;
+  const Quor::Parent* p = Zolt::World::GetComponent<Quor::Parent>(world, parent);
+  u64 previous = 0;
+  for (u64 c = p != nullptr ? p->Child.num : 0; c != 0 && list.size() < 16;) {
+    const Quor::Children* links = Zolt::World::GetComponent<Quor::Children>(world, c);
+    EXPECT_NE(links, nullptr) << "child " << c << " has Children";
+    if (links == nullptr) break;
+    EXPECT_EQ(links->Parent.num, parent) << "child " << c << " names its parent";
+    EXPECT_EQ(links->Previous.num, previous) << "child " << c << " names its previous sibling";
+    list.push_back(c);
+    previous = c;
+    c = links->Next.num;
+  }
+  return list;
+}
+
 // Hashes as a record writes them.
 std::string Hash(const Zolt::ComponentTypeDescriptor& d) { return std::to_string(d.typeHash); }
 template <typename T>
@@ -62,8 +108,12 @@ std::string HashOf() {
 class RecordTest : public ZoltTest::WorldFixture {
 public:
   void SetUp() override {
-    WorldFixture::SetUp();
+    context = std::make_unique<Zolt::EcsContext>();
+    RegisterRecordTypes(*context);
+    world = context->ActiveWorld();
+    entities = &world->entityManager;
     Zolt::RegisterEcsReflection();
+    Quor::RegisterSceneReflection();
     RegisterTestReflection();
   }
 
@@ -96,7 +146,7 @@ public:
   // A new, empty world with the test types, kept in `owner`.
   static Zolt::World* NewWorld(std::unique_ptr<Zolt::EcsContext>& owner) {
     owner = std::make_unique<Zolt::EcsContext>();
-    ZoltTest::RegisterTestTypes(*owner);
+    RegisterRecordTypes(*owner);
     return owner->ActiveWorld();
   }
   // A second, empty world with the test types, for reading records into.
@@ -116,6 +166,7 @@ public:
   const Zolt::ComponentTypeDescriptor* health = &DescriptorOf<Health>();
   const Zolt::ComponentTypeDescriptor* prefab = &DescriptorOf<Zolt::PrefabInstance>();
   const Zolt::ComponentTypeDescriptor* disabled = &DescriptorOf<Zolt::Disabled>();
+  const Zolt::ComponentTypeDescriptor* transform = &DescriptorOf<Quor::Transform>();
 };
 
 TEST_F(RecordTest, AnEntityWithOnlyEntityWritesTheGoldenRecord) {
@@ -169,19 +220,30 @@ TEST_F(RecordTest, WritingAnEntityThatDoesNotExistWritesNothing) {
   EXPECT_EQ(out.GetString(), "{}");
 }
 
-// One row of the round-trip table: the types of an entity and how its values are set.
+// One row of the round-trip table: builds entities in a source world and lists them in the
+// order their records are read back; `check` looks at the copies further.
 struct RoundTrip {
+  using Ids = std::vector<u64>;
   const char* name = "";
-  Zolt::DescriptorList components;
-  Zolt::DescriptorList tags;
-  std::function<void(Zolt::World*, u64)> set;
+  std::function<Ids(RecordTest&, Zolt::World*)> build;
+  std::function<void(Zolt::World*, const Ids&)> check;
 };
 
 TEST_F(RecordTest, WriteThenReadIntoAFreshWorldRecreatesIdTypesColumnOrderAndValues) {
+  using Ids = RoundTrip::Ids;
   const auto* stat = &DescriptorOf<Zolt::Static>();
   const auto* selected = &DescriptorOf<Tag_Selected>();
   const auto* master = &DescriptorOf<Zolt::MasterPrefab>();
   const auto* masterChild = &DescriptorOf<Zolt::MasterPrefabChild>();
+  // One entity with these types, its values set by `set`.
+  using Setter = std::function<void(Zolt::World*, u64)>;
+  auto one = [](Zolt::DescriptorList components, Zolt::DescriptorList tags, Setter set) {
+    return [=](RecordTest& t, Zolt::World* w) {
+      const u64 id = t.Make(w, 1001, "source", components, tags);
+      if (set) set(w, id);
+      return Ids{id};
+    };
+  };
   auto named = [](Zolt::World* w, u64 id) {
     Entity* e = Zolt::World::GetComponent<Entity>(w, id);
     e->Name = "Crate";
@@ -195,49 +257,106 @@ TEST_F(RecordTest, WriteThenReadIntoAFreshWorldRecreatesIdTypesColumnOrderAndVal
     moved(w, id);
     Zolt::World::GetComponent<Label>(w, id)->text = "short";  // kept inside the string
   };
+  auto keepsLabel = [](Zolt::World* w, const Ids& ids) {
+    EXPECT_EQ(Zolt::World::GetComponent<Label>(w, ids[0])->text, "short");
+    EXPECT_FLOAT_EQ(Zolt::World::GetComponent<Position>(w, ids[0])->z, 1e-3f);
+  };
+  // A local pose of its own for every entity (set after linking, so the rotation is the one
+  // the Euler angles give, as reading gives it).
+  auto pose = [](Zolt::World* w, u64 id, float n) {
+    Quor::Transform* t = Zolt::World::GetComponent<Quor::Transform>(w, id);
+    t->SetLocalPosition({n, 2.0f * n, -n});
+    t->SetLocalScale({1.0f, n, 0.5f});
+    t->SetLocalEulerAngles({0.0f, 30.0f * n, 0.0f});
+  };
+  auto transformed = [this](Zolt::World* w, const Ids& chain) {
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+      Make(w, chain[k], "node" + std::to_string(k), {transform});
+    }
+  };
   const std::vector<RoundTrip> table = {
-      {"entity only", {}, {}, named},
-      {"one component", {position}, {}, moved},
-      {"two components", {position, label}, {}, labelled},
-      {"the same two in the other order", {label, position}, {}, labelled},
-      {"a tag", {health}, {stat}, [](Zolt::World* w, u64 id) {
+      {"entity only", one({}, {}, named), nullptr},
+      {"one component", one({position}, {}, moved), nullptr},
+      {"two components", one({position, label}, {}, labelled), keepsLabel},
+      {"the same two in the other order", one({label, position}, {}, labelled), keepsLabel},
+      {"a tag", one({health}, {stat}, [](Zolt::World* w, u64 id) {
          Zolt::World::GetComponent<Health>(w, id)->value = -7;
-       }},
-      {"Disabled and two more tags", {position}, {selected, disabled, stat}, moved},
-      {"PrefabInstance", {prefab, velocity}, {}, [](Zolt::World* w, u64 id) {
+       }),
+       nullptr},
+      {"Disabled and two more tags", one({position}, {selected, disabled, stat}, moved), nullptr},
+      {"PrefabInstance", one({prefab, velocity}, {}, [](Zolt::World* w, u64 id) {
          Zolt::World::GetComponent<Zolt::PrefabInstance>(w, id)->Entity = 0xfeedull;
          Zolt::World::GetComponent<Velocity>(w, id)->dz = 4.25f;
+       }),
+       [](Zolt::World* w, const Ids& ids) {
+         EXPECT_EQ(Zolt::World::GetComponent<Zolt::PrefabInstance>(w, ids[0])->Entity.num, 0xfeedu);
        }},
-      {"prefab master tags", {label}, {master, masterChild}, nullptr},
+      {"prefab master tags", one({label}, {master, masterChild}, nullptr), nullptr},
+      {"Transform", one({transform}, {}, [pose](Zolt::World* w, u64 id) { pose(w, id, 2.0f); }),
+       [](Zolt::World* w, const Ids& ids) {
+         const Quor::Transform* t = Zolt::World::GetComponent<Quor::Transform>(w, ids[0]);
+         EXPECT_FLOAT_EQ(t->LocalPosition.y, 4.0f);
+         EXPECT_FLOAT_EQ(t->LocalEulerAngles.y, 60.0f);
+       }},
+      {"a parent with two children, the parent read first",
+       [transformed, pose](RecordTest&, Zolt::World* w) {
+         const Ids ids = {2001, 2002, 2003};
+         transformed(w, ids);
+         EXPECT_TRUE(Quor::Hierarchy::SetParent(*w, 2001, 2002));
+         EXPECT_TRUE(Quor::Hierarchy::SetParent(*w, 2001, 2003));
+         for (std::size_t k = 0; k < ids.size(); ++k) pose(w, ids[k], 1.0f + k);
+         return ids;
+       },
+       [](Zolt::World* w, const Ids&) {
+         EXPECT_EQ(ChildrenIn(w, 2001), (Ids{2003, 2002}));
+         EXPECT_FALSE(Zolt::World::HasComponent<Quor::Children>(w, 2001));
+         EXPECT_FLOAT_EQ(Zolt::World::GetComponent<Quor::Transform>(w, 2002)->LocalPosition.x,
+                         2.0f);
+       }},
+      {"a chain of three, the children read first",
+       [transformed, pose](RecordTest&, Zolt::World* w) {
+         const Ids ids = {3001, 3002, 3003};
+         transformed(w, ids);
+         EXPECT_TRUE(Quor::Hierarchy::SetParent(*w, 3001, 3002));
+         EXPECT_TRUE(Quor::Hierarchy::SetParent(*w, 3002, 3003));
+         for (std::size_t k = 0; k < ids.size(); ++k) pose(w, ids[k], 3.0f - k);
+         return Ids{3003, 3002, 3001};
+       },
+       [](Zolt::World* w, const Ids&) {
+         EXPECT_EQ(ChildrenIn(w, 3001), (Ids{3002}));
+         EXPECT_EQ(ChildrenIn(w, 3002), (Ids{3003}));
+         EXPECT_FALSE(Zolt::World::HasComponent<Quor::Parent>(w, 3003));
+       }},
   };
-  u64 next = 1000;
   for (const RoundTrip& row : table) {
     SCOPED_TRACE(row.name);
     // Each source world of its own, so that each archetype has the row's column order.
     std::unique_ptr<Zolt::EcsContext> sourceOwner;
     Zolt::World* source = NewWorld(sourceOwner);
-    const u64 id = Make(source, ++next, "source", row.components, row.tags);
-    if (row.set) row.set(source, id);
-    const std::string written = Write(source, id);
+    const Ids ids = row.build(*this, source);
+    std::vector<std::string> written;
+    for (const u64 id : ids) written.push_back(Write(source, id));
 
     Zolt::World* fresh = FreshWorld();
-    u64 read = 0;
-    EXPECT_TRUE(Read(fresh, written, read));
-    EXPECT_EQ(read, id);
-    EXPECT_EQ(Write(fresh, id), written) << "same types, column order and values";
-    const Zolt::ArchetypeEntry& a = *source->entityManager.entityTable.Find(id)->archetype->entry;
-    const Zolt::EntityLocation* copy = fresh->entityManager.entityTable.Find(id);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->archetype->entry->signature, a.signature);
-    ASSERT_EQ(copy->archetype->entry->components.size(), a.components.size());
-    for (std::size_t c = 0; c < a.components.size(); ++c) {
-      EXPECT_EQ(copy->archetype->entry->components[c], a.components[c]) << "column " << c;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      u64 read = 0;
+      EXPECT_TRUE(Read(fresh, written[k], read));
+      EXPECT_EQ(read, ids[k]);
     }
-    EXPECT_EQ(copy->archetype->storage.EntityAt(static_cast<u32>(copy->row)).id, id);
-    if (Zolt::World::HasComponent<Label>(source, id) && row.set) {
-      EXPECT_EQ(Zolt::World::GetComponent<Label>(fresh, id)->text, "short");
-      EXPECT_FLOAT_EQ(Zolt::World::GetComponent<Position>(fresh, id)->z, 1e-3f);
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      const u64 id = ids[k];
+      EXPECT_EQ(Write(fresh, id), written[k]) << "same types, column order and values";
+      const Zolt::ArchetypeEntry& a = *source->entityManager.entityTable.Find(id)->archetype->entry;
+      const Zolt::EntityLocation* copy = fresh->entityManager.entityTable.Find(id);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->archetype->entry->signature, a.signature);
+      ASSERT_EQ(copy->archetype->entry->components.size(), a.components.size());
+      for (std::size_t c = 0; c < a.components.size(); ++c) {
+        EXPECT_EQ(copy->archetype->entry->components[c], a.components[c]) << "column " << c;
+      }
+      EXPECT_EQ(copy->archetype->storage.EntityAt(static_cast<u32>(copy->row)).id, id);
     }
+    if (row.check) row.check(fresh, ids);
   }
 }
 
