@@ -66,16 +66,12 @@ IInput* QuorEngine::GetInput() {
   return input != nullptr ? input->get() : nullptr;
 }
 
-void QuorEngine::TakeStepsPerSecond() {
+bool QuorEngine::TakeStepsPerSecond() {
   const f32 sps = config.SPS;
-  if (!std::isfinite(sps) || sps <= 0.0f || sps > kMaxStepsPerSecond) {
-    Core::Log::Core()->warn("Config \"SPS\" {0} is not a number of steps per second from above 0 to {1}; using {2}",
-                            sps, kMaxStepsPerSecond, kDefaultStepsPerSecond);
-    stepsPerSecond = kDefaultStepsPerSecond;
-  } else {
-    stepsPerSecond = sps;
-  }
+  const bool usable = std::isfinite(sps) && sps > 0.0f && sps <= kMaxStepsPerSecond;
+  stepsPerSecond = usable ? sps : kDefaultStepsPerSecond;
   fixedDeltaTime = 1.0f / stepsPerSecond;
+  return usable;
 }
 
 bool QuorEngine::Init() {
@@ -98,12 +94,16 @@ bool QuorEngine::Init() {
   // 7-9: the converter (its result does not matter), the console, the fixed-step rate.
   if (config.Editor && m_Platform.runConverter) m_Platform.runConverter();
   if (config.Console && m_Platform.openConsole) m_Platform.openConsole(console);
-  TakeStepsPerSecond();
+  const bool rateUsable = TakeStepsPerSecond();
 
   // 10-13: the loggers and the worker threads.
   Core::InitCore(m_Scheduler);
   m_CoreStarted = true;
   Core::Log::SetEnabled(config.Logger);
+  if (!rateUsable) {
+    Core::Log::Core()->warn("Config \"SPS\" {0} is not a number of steps per second above 0 and up to {1}; using {2}",
+                            config.SPS, kMaxStepsPerSecond, kDefaultStepsPerSecond);
+  }
   Core::Log::Core()->info("Initializing Engine...");
   Core::Log::App()->info("Window created!");
 

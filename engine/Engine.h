@@ -139,8 +139,10 @@ public:
   bool appActive = true;               // the application window is active
 
 private:
-  // Reads Config "SPS" into the fixed-step rate; an unusable value is warned about and 60 used.
-  void TakeStepsPerSecond();
+  // Takes Config "SPS" as the fixed-step rate; false when it is not a finite number above 0 and
+  // up to kMaxStepsPerSecond (0 would run no step, a negative or tiny period would never leave
+  // the step count): 60 is taken then.
+  bool TakeStepsPerSecond();
   // Removes the temporary prefab folder's files, then the folder; failures are logged.
   void RemoveTempPrefabFolder();
 
