@@ -2,6 +2,8 @@
 // countdown of triggers. Lifetimes and thread rules are described in Scheduler.h.
 #include "core/Scheduler.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include "core/Log.h"
@@ -205,11 +207,9 @@ bool Scheduler::PushJobs(const Channel& channel) {
       Enqueue(QueuedJob{raw, std::move(job)});
     }
   }
-  if (count == 1) {
-    m_WakeUp.notify_one();
-  } else if (count > 1) {
-    m_WakeUp.notify_all();
-  }
+  // Wake one worker per job, never more workers than there are jobs to take.
+  const std::size_t wakes = std::min<std::size_t>(count, m_WorkerCount);
+  for (std::size_t i = 0; i < wakes; ++i) m_WakeUp.notify_one();
   return true;
 }
 
@@ -247,11 +247,9 @@ void Scheduler::RunJob(QueuedJob& taken) {
 
 void Scheduler::HelpUntilDone(const TriggerBase& trigger) {
   while (!trigger.IsDone()) {
-    QueuedJob taken;
-    {
-      std::lock_guard<std::mutex> lock(m_Mutex);
-      taken = PopJob();
-    }
+    // The queues guard themselves with their spin flags, so helping needs no scheduler mutex:
+    // taking it here would make the helper queue behind every worker that checks for work.
+    QueuedJob taken = PopJob();
     if (taken) {
       RunJob(taken);
     } else {

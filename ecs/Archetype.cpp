@@ -1,11 +1,15 @@
-// Archetype storage: row allocation and page commits, the deleted-rows list, compaction, flush.
+// Archetype storage: row allocation and page commits, the deleted-rows list, compaction, flush;
+// entity creation in an archetype and the deferral of row changes while passes walk it.
 #include "ecs/Archetype.h"
 
 #include <thread>
 
+#include "core/Event.h"
+#include "core/GUID.h"
 #include "core/Log.h"
 #include "ecs/Entity.h"
 #include "ecs/EntityManager.h"
+#include "ecs/WorldEvents.h"
 #include "platform/VirtualMemory.h"
 
 namespace Zolt {
@@ -306,12 +310,109 @@ bool Archetype::Init(ArchetypeEntry* entry_) {
   return storage.Init(&entry->components);
 }
 
+u64 Archetype::CreateEntity(u64 id) {
+  if (entityManager == nullptr) {
+    Core::Log::Core()->error("Cannot create an entity in an archetype that belongs to no world");
+    return 0;
+  }
+  if (id == 0) {
+    Core::GUID guid;
+    guid.Generate();
+    id = guid.num;
+    if (id == 0) {
+      Core::Log::Core()->error("Cannot create an entity: no new id could be made");
+      return 0;
+    }
+  }
+  // Claim the id first: a refused id leaves no row behind. Row -1 marks the record as not
+  // filled yet for anyone who finds it meanwhile.
+  InsertResult result = InsertResult::Inserted;
+  EntityLocation* record = entityManager->entityTable.Insert(id, this, -1, &result);
+  if (record == nullptr) {
+    if (result == InsertResult::Duplicate) {
+      Core::Log::Core()->error("Cannot create entity {0}: the id is already in the world", id);
+    } else {
+      Core::Log::Core()->error("Cannot create entity {0}: the world is full", id);
+    }
+    return 0;
+  }
+  const u32 row = storage.AllocateRow();
+  if (row == kInvalidRow) {
+    entityManager->entityTable.Remove(id);
+    return 0;
+  }
+  Entity& entity = storage.EntityAt(row);
+  entity.id = id;
+  entity.SetLocation(record);
+  record->row = static_cast<i32>(row);  // before the rows go live: a compaction moves it along
+  MakeRowsLiveUnlessWalked(false);
+  Core::Event::Publish(EntityCreated{id});
+  return id;
+}
+
 void Archetype::Flush() {
+  std::lock_guard<std::mutex> lock(m_StructureMutex);
+  FlushLocked();
+}
+
+void Archetype::FlushLocked() {
   storage.MakeRowsLive();
+  m_DeferredDeletions = 0;
   if (entityManager != nullptr) {
     for (const u64 id : destroyedIds) entityManager->entityTable.Remove(id);
   }
   destroyedIds.clear();
+}
+
+void Archetype::MakeRowsLiveUnlessWalked(bool afterDeletion) {
+  std::lock_guard<std::mutex> lock(m_StructureMutex);
+  if (m_Passes == 0) {
+    storage.MakeRowsLive();
+    return;
+  }
+  if (afterDeletion) ++m_DeferredDeletions;
+#ifndef NDEBUG
+  if (afterDeletion) {
+    Core::Log::Core()->warn(
+        "A row of an archetype was deleted during a pass over it; it is removed when the pass "
+        "ends");
+  }
+#else
+  (void)afterDeletion;
+#endif
+}
+
+void Archetype::FlushDestroyed(u64 id) {
+  std::lock_guard<std::mutex> lock(m_StructureMutex);
+  destroyedIds.push_back(id);
+  if (m_Passes == 0) {
+    FlushLocked();
+    return;
+  }
+  ++m_DeferredDeletions;
+#ifndef NDEBUG
+  Core::Log::Core()->warn(
+      "Entity {0} was destroyed during a pass over its archetype; its row is removed when the "
+      "pass ends",
+      id);
+#endif
+}
+
+u32 Archetype::BeginPass() {
+  std::lock_guard<std::mutex> lock(m_StructureMutex);
+  ++m_Passes;
+  return storage.Live();
+}
+
+void Archetype::EndPass() {
+  std::lock_guard<std::mutex> lock(m_StructureMutex);
+  if (m_Passes > 0) --m_Passes;
+  if (m_Passes == 0) FlushLocked();
+}
+
+u32 Archetype::PassCount() {
+  std::lock_guard<std::mutex> lock(m_StructureMutex);
+  return m_Passes;
 }
 
 ArchetypeEntry* ArchetypeList::Append(ArchetypeEntry entry) {

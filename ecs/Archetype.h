@@ -12,6 +12,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/Types.h"
@@ -141,6 +142,11 @@ private:
 };
 
 // One archetype: its place in the world and its columns.
+//
+// While a pass (Zolt::Query::ForEach or ParallelForEach) walks the archetype, its rows must not
+// move: making rows live, compaction and flushes wait until the last pass over it ends, which
+// then flushes it. Rows allocated meanwhile are complete but not live; rows deleted meanwhile
+// are flagged destroyed, and walks skip them.
 class Archetype {
 public:
   // Sets the owners; the storage stays empty until Init.
@@ -154,9 +160,36 @@ public:
   // list order. False (logged) when the storage cannot be built (see ArchetypeStorage::Init).
   bool Init(ArchetypeEntry* entry);
 
+  // Creates an entity in this archetype with `id`, or with a new GUID when `id` is 0, and
+  // publishes Zolt::EntityCreated. The id is claimed in the entity table before anything else,
+  // so a refused id (already in the world, or the table full) changes nothing. Returns the id;
+  // 0, logged on "CORE", when the entity could not be created.
+  u64 CreateEntity(u64 id);
+
   // Ends every pass over the archetype: makes rows live (compacting deleted rows), then removes
   // every id on the destroyed-ids list from the world's entity table and empties the list.
   void Flush();
+
+  // Makes the allocated rows live (compacting deleted rows) now, or at the end of the passes
+  // walking the archetype. `afterDeletion` says a row was just deleted: deferring that is
+  // reported in debug builds, since it means a structural change during a pass over the rows.
+  void MakeRowsLiveUnlessWalked(bool afterDeletion);
+  // Files `id` on the destroyed-ids list (its row already marked deleted) and flushes now, or
+  // at the end of the passes walking the archetype.
+  void FlushDestroyed(u64 id);
+
+  // A pass starts walking the archetype: its rows stay where they are until EndPass. Returns
+  // the number of live rows the pass walks.
+  u32 BeginPass();
+  // A pass is done with the archetype; the last one flushes it.
+  void EndPass();
+  // Number of passes walking the archetype now.
+  u32 PassCount();
+  // True when rows were deleted while passes walk the archetype: they are flagged destroyed and
+  // wait for the end of the passes, and walks skip them. Read without a lock by a walk; only
+  // the walking thread itself may delete rows of the archetype it walks, so the count changes
+  // on no other thread meanwhile.
+  bool HasDeferredDeletions() const { return m_DeferredDeletions != 0; }
 
   EcsContext* context = nullptr;           // owning context
   World* world = nullptr;                  // owning world
@@ -164,6 +197,14 @@ public:
   ArchetypeEntry* entry = nullptr;         // signature and type lists of this archetype
   ArchetypeStorage storage;                // the columns
   std::vector<u64> destroyedIds;           // ids destroyed here since the last flush
+
+private:
+  // Flush with the structure mutex held.
+  void FlushLocked();
+
+  std::mutex m_StructureMutex;  // serialises make-live, compaction, flushes and the pass count
+  u32 m_Passes = 0;             // passes walking the archetype now
+  u32 m_DeferredDeletions = 0;  // rows deleted during the passes, removed when they end
 };
 
 // A world's archetype list: entries in creation order, at fixed addresses (archetypes point at
@@ -175,6 +216,8 @@ public:
   // Appends `entry` and returns its fixed address; null, logged on "CORE", when the list already
   // holds 512 entries.
   ArchetypeEntry* Append(ArchetypeEntry entry);
+  // Drops the last entry (an archetype whose storage could not be built; nothing points at it).
+  void RemoveLast() { m_Entries.pop_back(); }
 
   // Number of entries.
   std::size_t size() const { return m_Entries.size(); }

@@ -110,7 +110,9 @@ constexpr ComponentTypeDescriptor MakeDescriptor() {
   return MakeDescriptor<T>(row.hash, row.name, row.kind);
 }
 
-// The one descriptor of T, constant-initialised (usable at any time, also before main).
+// The one descriptor of T, constant-initialised (usable at any time, also before main). A type
+// outside the type table (a test's own component) gets its descriptor by specialising this
+// variable with MakeDescriptor(hash, name, kind) before its first use.
 template <typename T>
 inline ComponentTypeDescriptor g_Descriptor = MakeDescriptor<T>();
 
@@ -124,11 +126,12 @@ ComponentTypeDescriptor& DescriptorOf() {
 template <typename T>
 inline constexpr bool kIsTag = kTypeTable[TypeRow<T>::value].kind == TypeKind::Tag;
 
-// T's static one-type component list: {T} for a component, empty for a tag.
+// T's static one-type component list: {T} for a component, empty for a tag. (The kind is read
+// from the descriptor, so types with descriptors of their own, such as test types, work too.)
 template <typename T>
 const DescriptorList& ComponentList() {
   static const DescriptorList list =
-      kIsTag<T> ? DescriptorList{} : DescriptorList{&g_Descriptor<T>};
+      DescriptorOf<T>().IsTag() ? DescriptorList{} : DescriptorList{&DescriptorOf<T>()};
   return list;
 }
 
@@ -136,7 +139,7 @@ const DescriptorList& ComponentList() {
 template <typename T>
 const DescriptorList& TagList() {
   static const DescriptorList list =
-      kIsTag<T> ? DescriptorList{&g_Descriptor<T>} : DescriptorList{};
+      DescriptorOf<T>().IsTag() ? DescriptorList{&DescriptorOf<T>()} : DescriptorList{};
   return list;
 }
 

@@ -33,7 +33,13 @@ inline u64 QueryKeyHash(const QueryKey& key) {
   return seed;
 }
 
+class EntityManager;
+
 // Base of every cached query.
+//
+// Two query types can have the same masks (the same types listed in another order, or fetched
+// const in one and writable in the other); the map files one query per key, and the queries of
+// the other types with that key hang off it on the sameKey chain, each with its own list.
 class QueryBase {
 public:
   virtual ~QueryBase() = default;
@@ -41,6 +47,10 @@ public:
   virtual std::vector<Archetype*>* GetArchetypes() = 0;
   // Offers a newly created archetype; the query keeps it when the masks match.
   virtual void AddArchetype(Archetype* archetype) = 0;
+
+  const void* typeTag = nullptr;         // identifies the query's class (one per Query type)
+  EntityManager* entityManager = nullptr;  // the world's entity data (its world mutex)
+  std::unique_ptr<QueryBase> sameKey;    // the next query type with the same masks, or null
 };
 
 // Home of a query key: its QueryKeyHash.

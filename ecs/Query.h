@@ -1,0 +1,243 @@
+// Zolt::Query: a cached query over the entities that have certain components and tags and none
+// of certain other types, walked on the calling thread (ForEach) or with one scheduler job per
+// matching archetype (ParallelForEach).
+//
+//   using Movers = Zolt::Query<Zolt::Components<const Zolt::Entity, Transform>,
+//                              Zolt::Tags<>, Zolt::StandardExclusions>;
+//   Movers* q = world->entityManager.GetQuery<Movers>();
+//   q->ParallelForEach([](const Zolt::Entity& e, Transform& t) { ... }, {1, 2, 2});
+//
+// A query is created once per world and kept up to date: every new archetype is offered to it.
+// The functor gets a reference to each listed component of a row, in list order. A pass walks
+// the rows that are live when it starts; while it runs, the rows of the archetypes it walks stay
+// in place: rows created meanwhile become live, and rows deleted meanwhile (which the walk
+// skips) are removed, when the pass flushes every matching archetype at its end. A parallel pass
+// may run the functor on several threads at once, one archetype per job: whatever the functor
+// writes outside its own row must be guarded.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/Scheduler.h"
+#include "core/Types.h"
+#include "ecs/Archetype.h"
+#include "ecs/ComponentFamily.h"
+#include "ecs/Entity.h"
+#include "ecs/EntityManager.h"
+#include "ecs/QueryBase.h"
+#include "ecs/Tags.h"
+
+namespace Zolt {
+
+// The components a query fetches for every row (each may be const).
+template <typename... T>
+struct Components {};
+// The tags an entity must carry (not fetched).
+template <typename... T>
+struct Tags {};
+// The types an entity must not have.
+template <typename... T>
+struct Exclude {};
+
+// What almost every system query excludes: disabled entities, entities of disabled sub-scenes
+// and the master copies of prefabs.
+using StandardExclusions = Exclude<Disabled, SceneDisabled, MasterPrefab, MasterPrefabChild>;
+// No exclusion at all.
+using NoExclusions = Exclude<>;
+
+namespace Detail {
+
+// The type lists and the key of one query type.
+struct QueryTypeInfo {
+  DescriptorList include;  // the fetched components, in list order
+  DescriptorList tags;     // the required tags
+  DescriptorList exclude;  // the excluded types
+  QueryKey key;            // the three masks
+};
+
+// Builds the masks of the three lists (the types must be registered); logs on "CORE" a tag
+// among the components or a component among the tags.
+QueryTypeInfo MakeQueryTypeInfo(DescriptorList include, DescriptorList tags,
+                                DescriptorList exclude);
+
+// One archetype of a pass and the rows the pass walks in it.
+struct PassArchetype {
+  Archetype* archetype = nullptr;  // a matching archetype
+  u32 live = 0;                    // its live rows when the pass began
+};
+
+// Starts a pass over the query's archetypes as they are now (read under the world mutex):
+// each keeps its rows in place until EndPass.
+std::vector<PassArchetype> BeginPass(QueryBase& query);
+// Ends the pass: every archetype of the pass, in list order, is flushed unless another pass
+// still walks it (that one flushes it).
+void EndPass(const std::vector<PassArchetype>& pass);
+// Pushes the channel's jobs and helps until they are done; when the scheduler refuses them
+// (group 0 from a thread other than the main thread), logs and runs them on this thread.
+void RunPassJobs(Core::Scheduler::Channel& done);
+// Logs that an archetype of a pass lacks a fetched column (cannot happen for a match).
+void ReportMissingColumn(const char* name);
+
+}  // namespace Detail
+
+template <typename C, typename T = Tags<>, typename E = StandardExclusions>
+class Query;
+
+template <typename... Cs, typename... Ts, typename... Es>
+class Query<Components<Cs...>, Tags<Ts...>, Exclude<Es...>> final : public QueryBase {
+  static_assert(sizeof...(Cs) > 0, "a query fetches at least one component");
+
+public:
+  Query() { typeTag = TypeTag(); }
+
+  // The matching archetypes, in the order they were added.
+  std::vector<Archetype*>* GetArchetypes() override { return &archetypes; }
+
+  // Keeps `archetype` when its signature S has every included component and required tag and
+  // none of the excluded types.
+  void AddArchetype(Archetype* archetype) override {
+    if (archetype == nullptr || archetype->entry == nullptr) return;
+    const u64 s = archetype->entry->signature.to_ullong();
+    if ((s & include) == include && (s & tags) == tags && (s & exclude) == 0) {
+      archetypes.push_back(archetype);
+    }
+  }
+
+  // Calls `f` for every live row of every matching archetype on this thread, then flushes them.
+  template <typename F>
+  void ForEach(F&& f) {
+    const std::vector<Detail::PassArchetype> pass = Detail::BeginPass(*this);
+    for (const Detail::PassArchetype& p : pass) Walk(p, f);
+    Detail::EndPass(pass);
+  }
+
+  // The same work as one scheduler job per matching archetype (also for archetypes without
+  // rows), made with `options`; this thread runs queued jobs until all are done, then every
+  // matching archetype is flushed. Returns at once when nothing matches.
+  template <typename F>
+  void ParallelForEach(F&& f, Core::Scheduler::JobOptions options) {
+    const std::vector<Detail::PassArchetype> pass = Detail::BeginPass(*this);
+    if (pass.empty()) return;
+    {
+      Core::Scheduler::Channel done;
+      for (const Detail::PassArchetype& p : pass) {
+        done.AddJob(std::make_shared<Core::Scheduler::CallableJob>(
+            options, [&f, p] { Walk(p, f); }));
+      }
+      Detail::RunPassJobs(done);
+    }
+    Detail::EndPass(pass);
+  }
+
+  // The query type's lists and key, built on the first call.
+  static const Detail::QueryTypeInfo& TypeInfo() {
+    static const Detail::QueryTypeInfo info = Detail::MakeQueryTypeInfo(
+        {&DescriptorOf<std::remove_const_t<Cs>>()...}, {&DescriptorOf<Ts>()...},
+        {&DescriptorOf<Es>()...});
+    return info;
+  }
+
+  // The address that identifies this query type.
+  static const void* TypeTag() {
+    static const char tag = 0;
+    return &tag;
+  }
+
+  u64 include = 0;                   // components an entity must have
+  u64 tags = 0;                      // tags it must have
+  u64 exclude = 0;                   // types it must not have
+  std::vector<Archetype*> archetypes;  // matching archetypes, in the order they were added
+
+private:
+  template <typename F>
+  static void Walk(const Detail::PassArchetype& p, F& f) {
+    WalkRows(p, f, std::index_sequence_for<Cs...>{});
+  }
+
+  template <typename F, std::size_t... I>
+  static void WalkRows(const Detail::PassArchetype& p, F& f, std::index_sequence<I...>) {
+    if (p.live == 0) return;
+    const Archetype& archetype = *p.archetype;
+    const ArchetypeStorage& storage = archetype.storage;
+    u8* const columns[] = {ColumnOf<std::remove_const_t<Cs>>(storage)...};
+    for (u8* column : columns) {
+      if (column == nullptr) return;
+    }
+    const u32 live = p.live;
+    u32 row = 0;
+    // Until the functor deletes a row of this archetype, no row needs a test. The count is a
+    // plain read: when the functor makes no calls into the world the compiler sees that it
+    // stays 0, drops the test and vectorises the loop.
+    if (!archetype.HasDeferredDeletions()) {
+      while (row < live) {
+        f(*reinterpret_cast<Cs*>(columns[I] + static_cast<std::size_t>(row) * sizeof(Cs))...);
+        ++row;
+        if (archetype.HasDeferredDeletions()) break;
+      }
+    }
+    // Rows deleted during the pass wait, flagged, for its end: the walk skips them.
+    for (; row < live; ++row) {
+      if (storage.EntityAt(row).IsDestroyed()) continue;
+      f(*reinterpret_cast<Cs*>(columns[I] + static_cast<std::size_t>(row) * sizeof(Cs))...);
+    }
+  }
+
+  template <typename C>
+  static u8* ColumnOf(const ArchetypeStorage& storage) {
+    const ComponentTypeDescriptor& d = DescriptorOf<C>();
+    const i32 column = storage.ColumnOf(d.typeHash);
+    if (column < 0) {
+      Detail::ReportMissingColumn(d.name);
+      return nullptr;
+    }
+    return storage.Column(static_cast<u64>(column));
+  }
+};
+
+template <typename Q>
+Q* EntityManager::GetQuery() {
+  if (!TypesRegistered()) {
+    Core::Log::Core()->error("A query was asked for before the component types are registered");
+    return nullptr;
+  }
+  const Detail::QueryTypeInfo& info = Q::TypeInfo();
+  std::lock_guard<std::mutex> lock(worldMutex);
+  if (std::unique_ptr<QueryBase>* slot = queryMap.Find(info.key)) {
+    QueryBase* last = nullptr;
+    for (QueryBase* q = slot->get(); q != nullptr; q = q->sameKey.get()) {
+      if (q->typeTag == Q::TypeTag()) return static_cast<Q*>(q);
+      last = q;
+    }
+    // Another query type with the same masks: it gets a query of its own on the chain.
+    auto created = std::make_unique<Q>();
+    created->include = info.key.include;
+    created->tags = info.key.tags;
+    created->exclude = info.key.exclude;
+    created->entityManager = this;
+    created->archetypes = *last->GetArchetypes();
+    Q* result = created.get();
+    last->sameKey = std::move(created);
+    return result;
+  }
+  auto created = std::make_unique<Q>();
+  created->include = info.key.include;
+  created->tags = info.key.tags;
+  created->exclude = info.key.exclude;
+  created->entityManager = this;
+  for (ArchetypeEntry& entry : archetypes) created->AddArchetype(entry.archetype);
+  Q* result = created.get();
+  if (queryMap.Insert(info.key, std::move(created)) == nullptr) {
+    Core::Log::Core()->error("A world cannot have more than {0} distinct queries",
+                             QueryMap::kBuckets);
+    return nullptr;
+  }
+  queryKeys.push_back(info.key);
+  return result;
+}
+
+}  // namespace Zolt
