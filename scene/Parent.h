@@ -1,14 +1,16 @@
-// Placeholder of the Parent component (type id 1, serialized name "Parent"): it holds the
-// type's place in the entity world's type table (ecs/TypeTable.h) until the component itself
-// replaces this file, keeping the name Quor::Parent.
+// Quor::Parent: the component of an entity that has children (type id 1, serialized and
+// reflected as "Parent"). It names the first child; the children form a doubly linked list
+// through their Quor::Children components (scene/Children.h). A hierarchy root is an entity with
+// Parent and without Children. The links are kept consistent by the hierarchy functions
+// (scene/Hierarchy.h); links read from files may still be wrong, so every walk over them is
+// bounded and skips ids that name no entity.
 #pragma once
 #include "core/GUID.h"
 
 namespace Quor {
 
-// STUB: only the link the entity world's destroy and clone walks read.
 struct Parent {
-  Core::GUID Child;  // id of the first child in the sibling list
+  Core::GUID Child = 0;  // id of the first child in the sibling list
 };
 
 }  // namespace Quor

@@ -1,0 +1,15 @@
+// The scene components' registrations, run once.
+#include "scene/SceneReflection.h"
+
+#include "core/Reflection.h"
+#include "scene/Transform.h"
+
+namespace Quor {
+
+void RegisterSceneReflection() {
+  Core::RegisterCoreReflection();
+  RegisterTransformReflection();
+  RegisterHierarchyReflection();
+}
+
+}  // namespace Quor
