@@ -269,6 +269,13 @@ void ArchetypeStorage::WriteRow(u32 row, Core::JsonArchive& writer) const {
   for (u64 i = 0; i < m_ColumnCount; ++i) (*m_Descriptors)[i]->Serialize(Value(i, row), writer);
 }
 
+void ArchetypeStorage::ReadRow(u32 row, Core::JsonArchive& archive,
+                               const rapidjson::Value& data) const {
+  for (u64 i = 0; i < m_ColumnCount; ++i) {
+    (*m_Descriptors)[i]->Deserialize(Value(i, row), archive, data);
+  }
+}
+
 void ArchetypeStorage::DestroyAllRows() {
   if (m_Descriptors == nullptr) return;
   // Every constructed row goes: the live ones and any allocated since the rows were made live.

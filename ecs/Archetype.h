@@ -83,6 +83,9 @@ public:
 
   // Calls every column's Serialize on the value at `row`, in column order.
   void WriteRow(u32 row, Core::JsonArchive& writer) const;
+  // Calls every column's Deserialize on the value at `row` with the data object `data`, in
+  // column order; each finds its own member by name and leaves its value alone when absent.
+  void ReadRow(u32 row, Core::JsonArchive& archive, const rapidjson::Value& data) const;
 
   // Destroys every constructed value and empties the storage (no rows, no deletions); the
   // committed pages stay for the next rows.
@@ -165,6 +168,16 @@ public:
   // so a refused id (already in the world, or the table full) changes nothing. Returns the id;
   // 0, logged on "CORE", when the entity could not be created.
   u64 CreateEntity(u64 id);
+
+  // Reads the member "Data" of an entity record into the entities `ids` just made from it:
+  // element k into entity ids[k], at the row its own location names (so rows that other
+  // entities hold are never written, whatever was created or moved meanwhile), through the
+  // columns of the archetype it is in; an id of 0 (an entity the record did not make) or of an
+  // entity that no longer exists is passed over. A record without "Data" reads nothing. Then
+  // makes the rows live. False, with a warning on "APP", when "Data" is not an array, its length
+  // differs from the number of ids (the surplus is ignored; entities without an element keep
+  // their defaults) or an element is not an object (skipped).
+  bool ReadData(const rapidjson::Value& record, const std::vector<u64>& ids);
 
   // Ends every pass over the archetype: makes rows live (compacting deleted rows), then removes
   // every id on the destroyed-ids list from the world's entity table and empties the list.

@@ -24,6 +24,8 @@ namespace Zolt {
 namespace Detail {
 // Writes `value` as the member named after its reflected type (the archive's instance form).
 void WriteInstance(Core::JsonArchive& writer, const rttr::instance& value);
+// Writes the member key `key` into the open object (for a type that writes its value itself).
+void WriteKey(Core::JsonArchive& writer, const char* key);
 // Reads the member named after the value's reflected type from `object`; nothing when absent.
 void ReadInstance(Core::JsonArchive& archive, const rapidjson::Value& object,
                   const rttr::instance& value);

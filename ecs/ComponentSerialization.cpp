@@ -9,6 +9,8 @@ void WriteInstance(Core::JsonArchive& writer, const rttr::instance& value) {
   writer.WriteInstance(value);
 }
 
+void WriteKey(Core::JsonArchive& writer, const char* key) { writer.GetWriter().Key(key); }
+
 void ReadInstance(Core::JsonArchive&, const rapidjson::Value& object, const rttr::instance& value) {
   Core::JsonArchive::ReadInstance(object, value);
 }

@@ -81,6 +81,35 @@ public:
   // Returns the copy's id; 0 (logged) when the source does not exist or the id is refused.
   u64 CloneEntity(u64 source, u64 newId = 0, u32 depth = 0);
 
+  // Creates the entities that an entity record describes (ecs/EntityRecord.h) and reads their
+  // values. For each id of "EntityGUID", in order, an entity is created in the base archetype
+  // with that id (0, or no "EntityGUID" at all, takes a new GUID; EntityCreated) and given the
+  // record's types (ComponentAdded of each, components first, values still the defaults); once
+  // every id exists, "Data" is read into them (ReadData). `id` receives the entity of a record
+  // with one id; it is 0 for a record with an array of ids or when no entity was made.
+  //
+  // Records are outside input: a record that is not an object, or whose "ArchetypeSignature" is
+  // not an object, "Components" or "Tags" not an array, "EntityGUID" neither an unsigned 64-bit
+  // number nor an array, or "Data" not an array, is skipped whole. Within a record, what cannot
+  // be used is skipped alone: a type that ReadSignature leaves out, an element of an id array
+  // that is not an unsigned 64-bit number, an id already in the world (that entity keeps its
+  // types and values), a "Data" element that is not an object. "Data" shorter than the ids
+  // leaves the entities without one at their defaults; longer, the rest is ignored. Each skip
+  // is a warning on "APP"; entities that exist before the call are never changed. (A value of
+  // the wrong kind inside a data object is the JSON archive's to skip, with its own warning.)
+  // True when the record was read whole; false when anything was skipped (the entities made
+  // stay).
+  bool ReadEntity(const rapidjson::Value& record, u64& id);
+  // Appends the descriptors named by "Components" and "Tags" of a record's "ArchetypeSignature"
+  // value to `components` and `tags`, in record order. Skipped, each with a warning on "APP": an
+  // element that is not an unsigned 64-bit number, a hash the registry does not know, a tag
+  // among the components or a component among the tags, a type listed before (or already on
+  // the lists). A missing "Components" or "Tags" names no types; one that is not an array names
+  // none either (false). True when every element was taken; false when any was skipped or
+  // `signature` is not an object (then nothing is taken).
+  bool ReadSignature(const rapidjson::Value& signature, DescriptorList& components,
+                     DescriptorList& tags);
+
   // Detaches `child` from its parent by the links alone: the parent's first-child link or the
   // siblings' links skip it (the parent loses Parent with its last child), then the child loses
   // Children. False when it has no Children. Transforms are the scene library's part.

@@ -1,10 +1,15 @@
-// Zolt::World: one complete entity world: its system list and its entity data, and the per-type
-// component operations on its entities. The engine has exactly one (the context's active world).
+// Zolt::World: one complete entity world: its system list and its entity data, the per-type
+// component operations on its entities and the writing of an entity's record (ecs/EntityRecord.h).
+// The engine has exactly one (the context's active world).
 #pragma once
 #include "core/Types.h"
 #include "ecs/ComponentFamily.h"
 #include "ecs/EntityManager.h"
 #include "ecs/SystemList.h"
+
+namespace Core {
+class JsonArchive;
+}  // namespace Core
 
 namespace Zolt {
 
@@ -50,6 +55,11 @@ public:
   void* GetComponentData(u64 id, u64 typeHash) {
     return entityManager.GetComponentData(id, typeHash);
   }
+
+  // Writes the record of entity `id` (its "ArchetypeSignature", its "EntityGUID" and "Data" with
+  // one object holding every column's value, in column order) into the object the writer has
+  // open. False, with nothing written and a warning on "APP", when the entity does not exist.
+  bool WriteEntity(u64 id, Core::JsonArchive& writer);
 
   EcsContext* context = nullptr;  // owning context
   SystemList systemList;          // the systems, run once per frame; destroyed last
