@@ -13,6 +13,7 @@
 #include "ecs/Entity.h"
 #include "engine/EngineEvents.h"
 #include "engine/SystemGroups.h"
+#include "graphics/GraphicsReflection.h"
 #include "platform/GLContext.h"
 #include "platform/KeyCodes.h"
 #include "resources/AssetObj.h"
@@ -30,6 +31,7 @@ void RegisterEngineReflection() {
   Zolt::RegisterEcsReflection();
   RegisterResourceReflection();
   Quor::RegisterSceneReflection();
+  Quor::RegisterGraphicsReflection();
   RegisterSettingsReflection();
 }
 

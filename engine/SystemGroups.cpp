@@ -11,10 +11,12 @@
 #include "ecs/SystemList.h"
 #include "editor/EditorSystem.h"
 #include "engine/Engine.h"
-#include "engine/RenderSystemsSeam.h"
 #include "graphics/BufferSwapSystem.h"
+#include "graphics/CameraSystem.h"
 #include "graphics/DebugDrawSystem.h"
+#include "graphics/LightSystem.h"
 #include "graphics/ParticleSystem.h"
+#include "graphics/RenderSystem.h"
 #include "physics/PhysicsSystem.h"
 #include "scene/DebugBVUpdater.h"
 #include "scene/LateUpdate.h"
@@ -34,17 +36,33 @@ void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine&) {
   list.AddSystem(std::make_unique<Quor::ParticleSystem>(), "ParticleSystem");
 }
 
-void AddFrameSystems(Zolt::SystemList& list, QuorEngine&) {
+namespace {
+
+// What the camera, light and render systems read of the engine: its world, "Renderer.ini", the
+// live editor-shown flag and the play state.
+Quor::RenderSystemsLink RenderLink(Zolt::SystemList& list, QuorEngine& engine) {
+  Quor::RenderSystemsLink link;
+  link.world = list.world;
+  link.renderSettings = &engine.renderSettings;
+  link.editorShown = [&engine] { return engine.config.Editor; };
+  link.scenePlaying = [&engine] { return engine.sceneManager.playing; };
+  return link;
+}
+
+}  // namespace
+
+void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
+  const Quor::RenderSystemsLink link = RenderLink(list, engine);
   list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
   list.AddSystem(std::make_unique<Quor::ScriptingSystem>(), "ScriptingSystem");
   list.AddSystem(std::make_unique<Quor::AudioSystem>(), "AudioSystem");
-  list.AddSystem(std::make_unique<Quor::CameraSystem>(), "CameraSystem");
+  list.AddSystem(std::make_unique<Quor::CameraSystem>(link), "CameraSystem");
   list.AddSystem(std::make_unique<Quor::AnimationSystem>(), "AnimationSystem");
-  list.AddSystem(std::make_unique<Quor::LightSystem>(), "LightSystem");
+  list.AddSystem(std::make_unique<Quor::LightSystem>(link), "LightSystem");
   list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(), "DebugDrawSystem");
   list.AddSystem(std::make_unique<Quor::UISystem>(), "UISystem");
   list.AddSystem(std::make_unique<Quor::MathCurve>(), "MathCurve");
-  list.AddSystem(std::make_unique<Quor::RenderSystem>(), "RenderSystem");
+  list.AddSystem(std::make_unique<Quor::RenderSystem>(link), "RenderSystem");
 }
 
 void AddEditorSystems(Zolt::SystemList& list, QuorEngine& engine) {
