@@ -6,10 +6,12 @@
 // (after a change to the engine's file forms or to the demo's content).
 //
 // The scene: a camera, a tilted directional light, an ambient light, a ground plane and a few
-// built-in meshes (cube, sphere, cylinder, torus), each an entity with its name and Transform.
+// built-in meshes (cube, sphere, cylinder, torus), each an entity with its name, its Transform and
+// its Camera, Light or MeshRenderer.
 // The ".scene" file lists the one sub-scene {"Subscenes": [{"Disabled", "GUID"}],
 // "ActiveSubscene"}; the ".subscene" file holds {"Entities": [entity records]}.
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,9 @@
 #include "ecs/Entity.h"
 #include "engine/Engine.h"
 #include "engine/Settings.h"
+#include "graphics/Camera.h"
+#include "graphics/Light.h"
+#include "graphics/MeshRenderer.h"
 #include "physics/PhysicsWorld.h"
 #include "resources/ResourceManager.h"
 #include "scene/Transform.h"
@@ -38,24 +43,59 @@ constexpr u64 kSceneGuid = 7130250000000000001ull;     // Assets/Scenes/Playgrou
 constexpr u64 kSubsceneGuid = 7130250000000000002ull;  // Assets/Scenes/Playground.subscene
 constexpr u64 kFontGuid = 7130250000000000003ull;      // Assets/FreeTypeFont/DejaVuSans.ttf (copied by the set-up)
 
-// One entity of the demo scene.
+// One entity of the demo scene: its pose and what it is besides.
 struct DemoEntity {
   u64 id;
   const char* name;
   Vec3 position;
   Vec3 eulerAngles;  // degrees
   Vec3 scale;
+  std::function<void(Zolt::EntityManager&, u64)> make;  // adds and sets its other components
 };
 
+// A built-in mesh of the given colour.
+std::function<void(Zolt::EntityManager&, u64)> Mesh(VT::MeshID mesh, Color4 color) {
+  return [mesh, color](Zolt::EntityManager& entities, u64 id) {
+    ASSERT_TRUE(entities.AddComponent<Quor::MeshRenderer>(id));
+    Quor::MeshRenderer* renderer = entities.GetComponent<Quor::MeshRenderer>(id);
+    renderer->SetMesh(mesh);
+    renderer->SetColor(color);
+  };
+}
+
+// A light of the given type and intensity.
+std::function<void(Zolt::EntityManager&, u64)> Lamp(Vantor::LightType type, f32 intensity, bool shadow) {
+  return [type, intensity, shadow](Zolt::EntityManager& entities, u64 id) {
+    ASSERT_TRUE(entities.AddComponent<Quor::Light>(id));
+    Quor::Light* light = entities.GetComponent<Quor::Light>(id);
+    light->SetType(type);
+    light->SetIntensity(intensity);
+    light->SetCreateShadow(shadow);
+  };
+}
+
+// The main camera.
+void MainCamera(Zolt::EntityManager& entities, u64 id) {
+  ASSERT_TRUE(entities.AddComponent<Quor::Camera>(id));
+  entities.GetComponent<Quor::Camera>(id)->SetSetThisAsMainCamera(true);
+}
+
 const std::vector<DemoEntity> kEntities = {
-    {7130250000000001001ull, "Main Camera", {0.0f, 3.0f, 10.0f}, {-15.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
-    {7130250000000001002ull, "Directional Light", {0.0f, 10.0f, 0.0f}, {-50.0f, 30.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
-    {7130250000000001003ull, "Ambient Light", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
-    {7130250000000001004ull, "Ground", {0.0f, 0.0f, 0.0f}, {-90.0f, 0.0f, 0.0f}, {20.0f, 20.0f, 1.0f}},
-    {7130250000000001005ull, "Cube", {-3.0f, 0.5f, 0.0f}, {0.0f, 30.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
-    {7130250000000001006ull, "Sphere", {-1.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
-    {7130250000000001007ull, "Cylinder", {1.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
-    {7130250000000001008ull, "Torus", {3.0f, 0.5f, 0.0f}, {60.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
+    {7130250000000001001ull, "Main Camera", {0.0f, 3.0f, 10.0f}, {-15.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, &MainCamera},
+    {7130250000000001002ull, "Directional Light", {0.0f, 10.0f, 0.0f}, {-50.0f, 30.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
+     Lamp(Vantor::LightType::DIRECTIONAL, 1.0f, true)},
+    {7130250000000001003ull, "Ambient Light", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
+     Lamp(Vantor::LightType::AMBIENT, 0.2f, false)},
+    {7130250000000001004ull, "Ground", {0.0f, 0.0f, 0.0f}, {-90.0f, 0.0f, 0.0f}, {20.0f, 20.0f, 1.0f},
+     Mesh(VT::MeshID::PLANE, {0.6f, 0.6f, 0.6f, 1.0f})},
+    {7130250000000001005ull, "Cube", {-3.0f, 0.5f, 0.0f}, {0.0f, 30.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
+     Mesh(VT::MeshID::CUBE, {0.8f, 0.2f, 0.2f, 1.0f})},
+    {7130250000000001006ull, "Sphere", {-1.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
+     Mesh(VT::MeshID::SPHERE, {0.2f, 0.6f, 0.9f, 1.0f})},
+    {7130250000000001007ull, "Cylinder", {1.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
+     Mesh(VT::MeshID::CYLINDER, {0.3f, 0.8f, 0.3f, 1.0f})},
+    {7130250000000001008ull, "Torus", {3.0f, 0.5f, 0.0f}, {60.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
+     Mesh(VT::MeshID::TORUS, {0.9f, 0.7f, 0.2f, 1.0f})},
 };
 
 // The demo's settings: the defaults, but started as the game (the editor is not part of the
@@ -88,6 +128,7 @@ void WriteSubscene(const std::string& path) {
     t->SetPosition(e.position);
     t->SetEulerAngles(e.eulerAngles);
     t->SetScale(e.scale);
+    e.make(entities, e.id);
   }
   Core::JsonArchive archive;
   Core::JsonWriter& writer = archive.GetWriter();
