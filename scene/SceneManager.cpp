@@ -2,6 +2,8 @@
 // SceneManager.h).
 #include "scene/SceneManager.h"
 
+#include <algorithm>
+
 #include "core/Event.h"
 #include "core/Log.h"
 #include "ecs/Tags.h"
@@ -108,6 +110,19 @@ void SceneManager::AddEntityToActiveSubscene(u64 entity) {
   if (const std::shared_ptr<Subscene> active = Find<Subscene>(context.resources, scene->activeSubscene)) {
     active->entities.push_back(entity);
   }
+}
+
+u64 SceneManager::SubsceneOf(u64 entity) const {
+  const std::shared_ptr<Scene> scene = Find<Scene>(context.resources, currentScene);
+  if (!scene) return 0;
+  for (const u64 guid : scene->subscenes) {
+    const std::shared_ptr<Subscene> subscene = Find<Subscene>(context.resources, guid);
+    if (subscene && std::find(subscene->entities.begin(), subscene->entities.end(), entity) !=
+                        subscene->entities.end()) {
+      return guid;
+    }
+  }
+  return 0;
 }
 
 void SceneManager::RemoveEntityFromSubscenes(u64 entity) {

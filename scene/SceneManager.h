@@ -68,6 +68,9 @@ public:
   // Removes the first occurrence of `entity` from the first sub-scene of the current scene, in
   // the set's order, that lists it.
   void RemoveEntityFromSubscenes(u64 entity);
+  // The first sub-scene of the current scene, in the set's order, that lists `entity`; 0 when
+  // none does.
+  u64 SubsceneOf(u64 entity) const;
 
   u64 currentScene = 0;  // the loaded scene
   SceneContext context;  // what the engine gives

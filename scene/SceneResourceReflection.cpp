@@ -12,7 +12,7 @@ namespace Quor {
 void RegisterSceneResourceReflection() {
   rttr::registration::class_<Subscene>("Subscene");
   rttr::registration::class_<Scene>("Scene");
-  rttr::registration::class_<Prefab>("Prefab");
+  rttr::registration::class_<Prefab>("Prefab").property("Entity", &Prefab::Entity);
 }
 
 }  // namespace Quor
