@@ -16,6 +16,7 @@ namespace SceneTest {
 
 void SceneProject::SetUp() {
   SceneWorld::SetUp();
+  Zolt::RegisterEcsReflection();  // the records' entity names
   RegisterResourceReflection();
   folder = std::make_unique<TestSupport::AssetsFolder>();
   resources = std::make_unique<ResourceManager>();
