@@ -46,7 +46,7 @@ struct SceneContext {
   ResourceManager* resources = nullptr;     // the registry of scenes, sub-scenes and prefabs
   const bool* editorShown = nullptr;        // Config "Editor": the editor is shown now (F1)
   const bool* editorEnabled = nullptr;      // the engine's editorEnabled: F1 works at all
-  float* timeScale = nullptr;               // the engine's time scale, reset to 1 by play and switches
+  f32* timeScale = nullptr;                 // the engine's time scale, reset to 1 by play and switches
 };
 
 class SceneManager {
