@@ -120,6 +120,42 @@ std::string GetExtensionString(const std::string& path) {
 
 std::string GetExtensionString(const fs::path& path) { return GetExtensionString(path.string()); }
 
+bool IsValidFileName(std::string_view name, std::string* problem) {
+  const char* what = nullptr;
+  if (name.empty()) {
+    what = "it is empty";
+  } else if (name.find_first_of("/\\") != std::string_view::npos) {
+    what = "it holds a path separator";
+  } else if (name.find("..") != std::string_view::npos) {
+    what = "it holds \"..\"";
+  } else if (std::any_of(name.begin(), name.end(), [](char c) {
+               const auto byte = static_cast<unsigned char>(c);
+               return byte < 0x20 || byte == 0x7F;
+             })) {
+    what = "it holds a control character";
+  }
+  if (what != nullptr && problem != nullptr) *problem = what;
+  return what == nullptr;
+}
+
+std::string CopyToBackup(const std::string& path) {
+  constexpr int kBackupNames = 99;
+  for (int n = 1; n <= kBackupNames; ++n) {
+    const std::string backup = path + ".bak" + (n == 1 ? std::string() : std::to_string(n));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(backup, ec))) continue;
+    fs::copy_file(path, backup, ec);
+    if (ec) {
+      Log::App()->error("Cannot keep {0} as {1}: {2}", path, backup, ec.message());
+      return {};
+    }
+    return backup;
+  }
+  Log::App()->error("Cannot keep a copy of {0}: {0}.bak to {0}.bak{1} are all taken", path,
+                    kBackupNames);
+  return {};
+}
+
 std::string NormalizePath(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;

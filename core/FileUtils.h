@@ -1,5 +1,6 @@
 // Small file and folder helpers over std::filesystem: whole-file read and write, folder
-// walks with a callback, and the file-name and extension parts of a path.
+// walks with a callback, the file-name and extension parts of a path, the one check that a
+// name may become a file name, and keeping a copy of an unreadable file before it is replaced.
 //
 // Walks list entries sorted by name (so behaviour never depends on the file system's listing
 // order), never follow directory links, and log a folder that cannot be walked on "CORE"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace Core {
 
@@ -41,6 +43,20 @@ std::string GetFileNameString(const std::filesystem::path& path);
 // of dots, or whose only dot is its first character, has none).
 std::string GetExtensionString(const std::string& path);
 std::string GetExtensionString(const std::filesystem::path& path);
+
+// True when `name` can be the name of one file inside a folder the engine picks: not empty and
+// without "/", "\", ".." or control characters (bytes 0x00 to 0x1F and 0x7F), so that folder +
+// name + extension never leaves the folder or makes an unprintable file name. Every place that
+// makes a file name from a name a user or a file gave (scenes, sub-scenes, prefabs from entity
+// names, new assets of the editor, the scripting interface) asks this one check first. When it
+// fails and `problem` is given, it receives what is wrong, for the caller's log line.
+bool IsValidFileName(std::string_view name, std::string* problem = nullptr);
+
+// Copies the file at `path` to the first free name of "<path>.bak", "<path>.bak2", ...
+// "<path>.bak99", so that a file the engine could not read is kept before a new one replaces it
+// (the file itself stays until then). The backup's path; empty (logged on "APP") when no name is
+// free or the copy fails.
+std::string CopyToBackup(const std::string& path);
 
 // `path` with every "\" turned into "/" (paths read from files and settings pass through it once).
 std::string NormalizePath(std::string path);

@@ -6,16 +6,10 @@
 #include "animation/Animation.h"
 #include "animation/AnimationController.h"
 #include "audio/Audio.h"
-#include "scene/Prefab.h"
-#include "scene/Scene.h"
-#include "scene/Subscene.h"
 #include "scripting/CSharpScript.h"
 
 // Called once by RegisterResourceReflection.
 void RegisterPlaceholderResourceReflection() {
-  rttr::registration::class_<Subscene>("Subscene");
-  rttr::registration::class_<Scene>("Scene");
-  rttr::registration::class_<Prefab>("Prefab");
   rttr::registration::class_<CSharpScript>("CSharpScripts");
   rttr::registration::class_<Audio>("Audio");
   rttr::registration::class_<Animation>("ModelAnim");

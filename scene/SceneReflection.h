@@ -12,4 +12,9 @@ void RegisterSceneReflection();
 // both hidden from the inspector; later calls do nothing.
 void RegisterHierarchyReflection();
 
+// Registers the scene resource classes Subscene, Scene and Prefab (with its property "Entity")
+// under their reflected names. Called once by RegisterResourceReflection (resources/Resource.h),
+// which registers every resource class.
+void RegisterSceneResourceReflection();
+
 }  // namespace Quor

@@ -1,11 +1,69 @@
-// Placeholder of the Subscene resource class (files ".subscene", reflected name "Subscene"): it
-// holds the class's place in the resource type table (resources/ResourceTypes.h) and loads and
-// unloads nothing until the resource class itself replaces this file, keeping the name Subscene.
+// Subscene: the resource of a ".subscene" file: a group of entities of a scene, saved together.
+// Every entity of a loaded scene, prefab master trees aside (scene/Prefab.h), is listed by one
+// sub-scene of the current scene, which is the file it is saved to. The file holds one entity
+// record per listed entity, as the world's record writer makes them (ecs/EntityRecord.h):
+//
+//   {"Entities": [{"ArchetypeSignature": {...}, "EntityGUID": 123, "Data": [...]}, ...]}
+//
+// A sub-scene can be disabled as a whole: its entities then carry Zolt::SceneDisabled, which the
+// standard queries of every system exclude, so they are neither simulated nor drawn. Entities
+// created later in a disabled sub-scene do not get the tag.
+//
+// The list is kept by the scene manager's handlers (scene/SceneManager.h): every created entity
+// is appended to the current scene's active sub-scene, and destroyed entities and those that
+// become part of a prefab master leave it. Loading therefore only creates the entities; the
+// scene makes the sub-scene active while it loads (scene/Scene.h).
+//
+// Records are outside input: a record the world's reader cannot use is skipped with a warning,
+// and a file that exists but could not be read whole is copied to a backup ("<path>.bak") before
+// the sub-scene is next saved; a sub-scene that is not loaded never writes over its existing
+// file. Links read from files may form cycles or name missing parents: unloading also queues a
+// listed entity whose parent links reach no root, so nothing is left behind and no walk runs
+// forever. Main thread only.
 #pragma once
+#include <vector>
+
+#include "core/Types.h"
 #include "resources/Resource.h"
 
-// A sub-scene: a group of entities of a scene.
 class Subscene : public Resource {
 public:
+  // Creates every entity of "Entities" in the world, in file order, under the ids the records
+  // hold. A missing or unreadable file, or one without "Entities", creates nothing. The
+  // sub-scene loads enabled, and the entities filed into it lose a Zolt::SceneDisabled their
+  // records carried: the scene's file decides, and disables the sub-scene after it loaded. True;
+  // false only when no scene manager is active (nothing is read then).
+  bool Load() override;
+  // Queues for destruction (with their descendants, each child before its parent) the listed
+  // entities that are roots (no Children), and those whose parent links reach no live root
+  // (a missing parent or a cycle); then empties the list. A child whose root lies in another
+  // sub-scene is destroyed with that root. Ids whose entity no longer exists are skipped. True.
+  bool Unload() override;
+
+  // Writes the file: one record per listed entity that exists, in list order. False when it was
+  // not written; a sub-scene that is not loaded refuses (false, logged) to write over its
+  // existing file.
+  bool Save();
+  // When disabled: removes Zolt::SceneDisabled from every listed entity that has it, then marks
+  // the sub-scene enabled. Nothing when already enabled.
+  void Enable();
+  // When enabled: adds Zolt::SceneDisabled to every listed entity that lacks it, then marks the
+  // sub-scene disabled. Nothing when already disabled.
+  void Disable();
+
+  std::vector<u64> entities;  // every entity of the sub-scene, roots and descendants, in filing order
+  bool disabled = false;      // true while the sub-scene is disabled
+
   RTTR_ENABLE(Resource)
+
+private:
+  bool m_KeepFileOnSave = false;  // the file was there but not read whole: copy it before saving
 };
+
+// Removes the first occurrence of `entity` from the list of sub-scene `subscene` (the following
+// ids keep their order). True when it was there; false also when `subscene` is not a registered
+// sub-scene.
+bool RemoveEntityFromSubscene(u64 entity, u64 subscene);
+// Appends `entity` to the list of sub-scene `subscene`; nothing when it is not a registered
+// sub-scene.
+void AddEntityToSubscene(u64 entity, u64 subscene);

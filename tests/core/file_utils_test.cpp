@@ -122,6 +122,31 @@ INSTANTIATE_TEST_SUITE_P(Table, FileNameTest,
                                            NameCase{"name.", "name.", "."},
                                            NameCase{"", "", ""}));
 
+TEST(FileNameCheckTest, RefusesNamesThatLeaveTheirFolderOrCannotBeShown) {
+  const std::string accepted[] = {"Level2", "My Level (final)", "12345678901234567890",
+                                  "a.b", ".hidden", "Ünïcode名", "x~y-z_#"};
+  for (const std::string& name : accepted) EXPECT_TRUE(Core::IsValidFileName(name)) << name;
+  const std::string refused[] = {"",       "..",        "../x",    "..\\x", "a/b",
+                                 "a\\b",   "/abs",      "x..",     "a..b",   "tab\there",
+                                 "new\nline", std::string("nul\0x", 5), "del\x7f"};
+  for (const std::string& name : refused) {
+    std::string problem;
+    EXPECT_FALSE(Core::IsValidFileName(name, &problem)) << name;
+    EXPECT_FALSE(problem.empty()) << name;
+  }
+}
+
+TEST_F(FileUtilsTest, BackupTakesTheFirstFreeName) {
+  const std::string file = (root / "Level.subscene").string();
+  Touch(file);
+  Touch(file + ".bak");
+  const std::string backup = Core::CopyToBackup(file);
+  EXPECT_EQ(backup, file + ".bak2");
+  EXPECT_TRUE(fs::exists(file)) << "the file stays until its owner replaces it";
+  EXPECT_TRUE(fs::exists(backup));
+  EXPECT_TRUE(Core::CopyToBackup((root / "missing").string()).empty());
+}
+
 TEST(PathTest, NormalizePathTurnsBackslashesIntoSlashes) {
   EXPECT_EQ(Core::NormalizePath("Assets\\Scenes\\Playground.scene"), "Assets/Scenes/Playground.scene");
   EXPECT_EQ(Core::NormalizePath("Assets/Config/Config.ini"), "Assets/Config/Config.ini");

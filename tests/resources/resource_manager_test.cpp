@@ -454,19 +454,20 @@ TEST_F(ResourceManagerTest, RenameMovesThePathAndKeepsTheResource) {
 TEST_F(ResourceManagerTest, ShutdownUnloadsCountManagedResourcesAndWritesEveryMeta) {
   const u64 texture = AddWithMeta("Assets/Wood.tex", 1, 2);
   assets.Write("Assets/Wood.tex", TestSupport::TextureBytes(TestSupport::SmallTexture()));
-  const u64 scene = AddWithMeta("Assets/Level.scene", 2, 2);
+  AddWithMeta("Assets/Level.scene", 2, 2);
   const u64 tree = AddNew("Assets/Tree.bt");
   assets.Write("Assets/Level.scene.meta", "{\"GUID\": 2, \"Priority\": 2}");
   ResourceHandle handle = ResourceHandle::ConstructFromGUID(texture);
   manager.LoadAllResources(false);
-  manager.LoadResource(scene, false);
+  // A behaviour tree stands for the on-demand types (a scene loads only with a scene manager).
+  manager.LoadResource(tree, false);
   const std::shared_ptr<Resource> wood = Find(texture);
-  const std::shared_ptr<Resource> level = Find(scene);
+  const std::shared_ptr<Resource> behaviour = Find(tree);
   ASSERT_TRUE(wood->loaded);
   manager.Shutdown();
   EXPECT_FALSE(wood->loaded);  // count-managed, although still required
   EXPECT_TRUE(std::static_pointer_cast<Texture>(wood)->pixels.empty());
-  EXPECT_TRUE(level->loaded);  // on demand: its user unloads it
+  EXPECT_TRUE(behaviour->loaded);  // on demand: its user unloads it
   EXPECT_EQ(assets.Read("Assets/Level.scene.meta"), MetaText(2, 2));
   EXPECT_EQ(assets.Read("Assets/Tree.bt.meta"), MetaText(tree, 3));
   EXPECT_TRUE(manager.resources.empty());

@@ -1,0 +1,383 @@
+// Prefabs: loading and saving master trees, making prefabs from entities, and reverting and
+// applying instances (see Prefab.h).
+#include "scene/Prefab.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "core/FileUtils.h"
+#include "core/JsonArchive.h"
+#include "core/Log.h"
+#include "ecs/Entity.h"
+#include "ecs/Query.h"
+#include "ecs/Tags.h"
+#include "ecs/World.h"
+#include "resources/ResourceManager.h"
+#include "scene/Children.h"
+#include "scene/Hierarchy.h"
+#include "scene/SceneFile.h"
+#include "scene/SceneManager.h"
+#include "scene/Subscene.h"
+#include "scene/Transform.h"
+
+namespace {
+
+constexpr const char* kKind = "Prefab";
+constexpr const char* kPrefabKey = "Prefab";
+constexpr const char* kExtension = ".prefab";
+
+using InstanceQuery =
+    Zolt::Query<Zolt::Components<const Zolt::Entity, const Zolt::PrefabInstance>>;
+
+// The roots whose Zolt::PrefabInstance names `master`, except `except`, with the standard
+// exclusions, collected before anyone changes the world.
+std::vector<u64> InstancesOf(Zolt::World& world, u64 master, u64 except) {
+  std::vector<u64> ids;
+  InstanceQuery* query = world.entityManager.GetQuery<InstanceQuery>();
+  if (query == nullptr || master == 0) return ids;
+  query->ForEach([&](const Zolt::Entity& entity, const Zolt::PrefabInstance& instance) {
+    if (instance.Entity.num == master && entity.id != except) ids.push_back(entity.id);
+  });
+  return ids;
+}
+
+// `root` and its descendants, depth first.
+std::vector<u64> TreeOf(Zolt::World& world, u64 root) {
+  std::vector<u64> tree{root};
+  Quor::Hierarchy::ForEachDescendant(world, root, [&](u64 id) { tree.push_back(id); });
+  return tree;
+}
+
+// Takes the states of one scene and one editor session off a new master tree: a master made
+// from a selected entity, or from one in a disabled sub-scene, would otherwise hand the
+// selection or the disabling to every instance cloned from it.
+void DropSessionTags(Zolt::World& world, const std::vector<u64>& tree) {
+  for (const u64 id : tree) {
+    if (Zolt::World::HasComponent<Tag_Selected>(&world, id)) {
+      Zolt::World::RemoveComponent<Tag_Selected>(&world, id);
+    }
+    if (Zolt::World::HasComponent<Zolt::SceneDisabled>(&world, id)) {
+      Zolt::World::RemoveComponent<Zolt::SceneDisabled>(&world, id);
+    }
+  }
+}
+
+// The world position of the entity's Transform; false when it has none.
+bool WorldPosition(Zolt::World& world, u64 id, Core::Math::Vec3& position) {
+  const Quor::Transform* t = Zolt::World::GetComponent<Quor::Transform>(&world, id);
+  if (t == nullptr) return false;
+  position = t->Position;
+  return true;
+}
+
+// Stores a world position as the Transform setter does (the local one follows the parent).
+void SetWorldPosition(Zolt::World& world, u64 id, const Core::Math::Vec3& position) {
+  if (Quor::Transform* t = Zolt::World::GetComponent<Quor::Transform>(&world, id)) {
+    t->SetPosition(position);
+  }
+}
+
+// Where an instance root sits, so that its re-created tree goes back there.
+struct Place {
+  u64 parent = 0;                      // its parent; 0 for a top-level entity
+  u32 index = 0;                       // its place among the parent's children, from 0
+  u64 subscene = 0;                    // the sub-scene of the current scene listing it; 0 for none
+  bool hasPosition = false;            // it has a Transform
+  Core::Math::Vec3 position{0, 0, 0};  // its world position
+};
+
+Place PlaceOf(Zolt::World& world, SceneManager* scenes, u64 id) {
+  Place place;
+  if (const Quor::Children* links = Zolt::World::GetComponent<Quor::Children>(&world, id)) {
+    place.parent = links->Parent.num;
+    // Count the siblings before it (bounded: the links may come from a file).
+    u64 previous = links->Previous.num;
+    while (previous != 0 && place.index < Quor::Hierarchy::kMaxLinks) {
+      const Quor::Children* p = Zolt::World::GetComponent<Quor::Children>(&world, previous);
+      if (p == nullptr || p->Parent.num != place.parent) break;
+      ++place.index;
+      previous = p->Previous.num;
+    }
+  }
+  place.subscene = scenes != nullptr ? scenes->SubsceneOf(id) : 0;
+  place.hasPosition = WorldPosition(world, id, place.position);
+  return place;
+}
+
+// Puts the re-created tree at `root` back where the old one was.
+void Restore(Zolt::World& world, SceneManager* scenes, u64 root, const Place& place) {
+  if (place.parent != 0 && world.entityManager.EntityExists(place.parent) &&
+      Quor::Hierarchy::SetParent(world, place.parent, root)) {
+    for (u32 i = 0; i < place.index; ++i) {
+      if (!Quor::Hierarchy::MoveDown(world, root)) break;
+    }
+  }
+  if (place.hasPosition) SetWorldPosition(world, root, place.position);
+
+  const std::vector<u64> tree = TreeOf(world, root);
+  const bool underMaster =
+      place.parent != 0 &&
+      (Zolt::World::HasComponent<Zolt::MasterPrefab>(&world, place.parent) ||
+       Zolt::World::HasComponent<Zolt::MasterPrefabChild>(&world, place.parent));
+  if (underMaster) {
+    // A nested instance of a master tree is part of that master (which takes it out of every
+    // sub-scene through the scene manager's handlers).
+    for (const u64 id : tree) Zolt::World::AddComponent<Zolt::MasterPrefabChild>(&world, id);
+    return;
+  }
+  if (scenes == nullptr) return;
+  // The clone was filed into the active sub-scene; the tree belongs where the old one was.
+  for (const u64 id : tree) {
+    scenes->RemoveEntityFromSubscenes(id);
+    if (place.subscene != 0) AddEntityToSubscene(id, place.subscene);
+  }
+  const std::shared_ptr<Subscene> subscene =
+      place.subscene != 0 && scenes->context.resources != nullptr
+          ? std::dynamic_pointer_cast<Subscene>(scenes->context.resources->FindResource(place.subscene))
+          : nullptr;
+  if (subscene && subscene->disabled) {
+    for (const u64 id : tree) Zolt::World::AddComponent<Zolt::SceneDisabled>(&world, id);
+  }
+}
+
+// The master root named by the instance's Zolt::PrefabInstance when both exist and the instance
+// is not inside that master's tree; else 0.
+u64 MasterOf(Zolt::World& world, u64 instance) {
+  const Zolt::PrefabInstance* link =
+      Zolt::World::GetComponent<Zolt::PrefabInstance>(&world, instance);
+  if (link == nullptr) return 0;
+  const u64 master = link->Entity.num;
+  if (master == 0 || master == instance || !world.entityManager.EntityExists(master)) return 0;
+  if (Quor::Hierarchy::IsAncestor(world, master, instance)) {
+    Core::Log::App()->warn("Entity {0} is an instance inside the tree of its own master {1}",
+                           instance, master);
+    return 0;
+  }
+  return master;
+}
+
+// The registered resource `guid` as a prefab; null when it is not registered (with the handle's
+// warning when `warn`) or is of another kind.
+std::shared_ptr<Prefab> FindPrefab(u64 guid, bool warn) {
+  ResourceManager* resources = SceneManager::ActiveResources();
+  if (guid == 0 || resources == nullptr) return nullptr;
+  const std::shared_ptr<Resource> resource = resources->FindResource(guid);
+  if (!resource && warn) Core::Log::App()->warn("Failed to fill up resource with guid: {0}", guid);
+  return std::dynamic_pointer_cast<Prefab>(resource);
+}
+
+// The registered ".prefab" GUIDs.
+std::vector<u64> AllPrefabs() {
+  std::vector<u64> guids;
+  ResourceManager* resources = SceneManager::ActiveResources();
+  if (resources == nullptr) return guids;
+  const auto it = resources->guidsByExtension.find(kExtension);
+  if (it != resources->guidsByExtension.end()) guids.assign(it->second.begin(), it->second.end());
+  return guids;
+}
+
+}  // namespace
+
+bool Prefab::Load() {
+  Zolt::World* world = SceneManager::ActiveWorld();
+  if (world == nullptr) {
+    Core::Log::App()->error("Prefab \"{0}\" cannot load: no scene manager is active", path);
+    return false;
+  }
+  Zolt::EntityManager& entities = world->entityManager;
+  if (Entity != 0 && entities.EntityExists(Entity)) return true;  // the master is there
+
+  Core::JsonArchive archive;
+  const SceneFileRead read = ReadSceneFile(path, archive, kKind);
+  m_FileUnread = read == SceneFileRead::Unreadable;
+  if (read != SceneFileRead::Read) return true;
+  const rapidjson::Value* list = Core::JsonArchive::FindMember(archive.GetDocument(), kPrefabKey);
+  if (list == nullptr) return true;
+  if (!list->IsArray()) {
+    Core::Log::App()->warn("Prefab \"{0}\": \"{1}\" is not an array; it loads no master", path,
+                           kPrefabKey);
+    m_FileUnread = true;
+    return true;
+  }
+  if (list->Empty()) return true;
+
+  u64 master = 0;
+  bool whole = entities.ReadEntity((*list)[0], master);
+  if (master == 0) {
+    // Without its root the descendants would be orphans; none is made.
+    Core::Log::App()->warn("Prefab \"{0}\": the master record cannot be read; it loads no master",
+                           path);
+    m_FileUnread = true;
+    return true;
+  }
+  Entity = master;
+  for (rapidjson::SizeType i = 1; i < list->Size(); ++i) {
+    u64 id = 0;
+    whole = entities.ReadEntity((*list)[i], id) && whole;
+  }
+  if (!whole) {
+    Core::Log::App()->warn(
+        "Prefab \"{0}\" was not read whole; its file is kept as it is and not saved over", path);
+    m_FileUnread = true;
+  }
+  return true;
+}
+
+bool Prefab::Unload() {
+  Save();
+  if (Zolt::World* world = SceneManager::ActiveWorld()) {
+    if (Entity != 0 && world->entityManager.EntityExists(Entity)) {
+      world->entityManager.DestroyEntity(Entity);
+    }
+  }
+  return true;
+}
+
+bool Prefab::Save() {
+  Zolt::World* world = SceneManager::ActiveWorld();
+  if (world == nullptr) {
+    Core::Log::App()->error("Prefab \"{0}\" cannot save: no scene manager is active", path);
+    return false;
+  }
+  if (m_FileUnread) {
+    Core::Log::App()->error(
+        "Prefab \"{0}\" was not read whole when it was loaded; its file is not saved over", path);
+    return false;
+  }
+  if (Entity == 0 || !world->entityManager.EntityExists(Entity)) {
+    // Nothing to write; a prefab that never had a master is not worth a line.
+    if (loaded && Entity != 0) {
+      Core::Log::App()->warn("Prefab \"{0}\" has lost its master entity {1}; its file is kept",
+                             path, Entity);
+    }
+    return false;
+  }
+  SceneManager* scenes = SceneManager::Active();
+  Core::JsonArchive archive;
+  Core::JsonWriter& writer = archive.GetWriter();
+  writer.StartObject();
+  writer.Key(kPrefabKey);
+  writer.StartArray();
+  writer.StartObject();
+  world->WriteEntity(Entity, archive);
+  writer.EndObject();
+  Quor::Hierarchy::ForEachDescendant(*world, Entity, [&](u64 id) {
+    if (scenes != nullptr) scenes->RemoveEntityFromSubscenes(id);
+    Zolt::World::AddComponent<Zolt::MasterPrefabChild>(world, id);
+    writer.StartObject();
+    world->WriteEntity(id, archive);
+    writer.EndObject();
+  });
+  writer.EndArray();
+  writer.EndObject();
+  return archive.SaveToFile(path);
+}
+
+std::shared_ptr<Prefab> GetPrefab(u64 guid) { return FindPrefab(guid, true); }
+
+u64 CreatePrefab(u64 entity, const std::string& name, const std::string& folder) {
+  Zolt::World* world = SceneManager::ActiveWorld();
+  ResourceManager* resources = SceneManager::ActiveResources();
+  if (world == nullptr || resources == nullptr) {
+    Core::Log::App()->error("Cannot make prefab \"{0}\": no scene manager is active", name);
+    return 0;
+  }
+  std::string problem;
+  if (!Core::IsValidFileName(name, &problem)) {
+    Core::Log::App()->warn("Cannot make a prefab named \"{0}\": {1}", name, problem);
+    return 0;
+  }
+  const std::string path = folder + name + kExtension;
+  if (const auto it = resources->guidsByPath.find(path); it != resources->guidsByPath.end()) {
+    return it->second;
+  }
+  Zolt::EntityManager& entities = world->entityManager;
+  if (!entities.EntityExists(entity)) {
+    Core::Log::App()->warn("Cannot make prefab \"{0}\": entity {1} does not exist", path, entity);
+    return 0;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const u64 guid = resources->CreateResource(path);
+  const std::shared_ptr<Prefab> prefab = FindPrefab(guid, false);
+  if (!prefab) return 0;  // the registry has logged why
+
+  const u64 master = entities.CloneEntity(entity);
+  if (master == 0) {
+    Core::Log::App()->error("Prefab \"{0}\": entity {1} could not be copied", path, entity);
+    return guid;
+  }
+  prefab->Entity = master;
+  Zolt::World::AddComponent<Zolt::MasterPrefab>(world, master);
+  DropSessionTags(*world, TreeOf(*world, master));
+  prefab->Save();
+  resources->LoadResource(guid, false);  // only marks it loaded: the master exists
+  Zolt::World::AddComponent<Zolt::PrefabInstance>(world, entity);
+  if (auto* instance = Zolt::World::GetComponent<Zolt::PrefabInstance>(world, entity)) {
+    instance->Entity = master;
+  }
+  return guid;
+}
+
+void LoadAllPrefabs() {
+  ResourceManager* resources = SceneManager::ActiveResources();
+  if (resources == nullptr) return;
+  for (const u64 guid : AllPrefabs()) resources->LoadResource(guid, false);
+}
+
+void SaveAllPrefabs() {
+  for (const u64 guid : AllPrefabs()) {
+    if (const std::shared_ptr<Prefab> prefab = FindPrefab(guid, false)) prefab->Save();
+  }
+}
+
+void ForEachPrefabInstance(u64 prefab, const std::function<void(u64)>& f) {
+  Zolt::World* world = SceneManager::ActiveWorld();
+  const std::shared_ptr<Prefab> resource = FindPrefab(prefab, true);
+  if (world == nullptr || !resource) return;
+  for (const u64 id : InstancesOf(*world, resource->Entity, 0)) f(id);
+}
+
+void RevertPrefabInstance(u64 instance) {
+  Zolt::World* world = SceneManager::ActiveWorld();
+  if (world == nullptr) return;
+  const u64 master = MasterOf(*world, instance);
+  if (master == 0) return;
+  SceneManager* scenes = SceneManager::Active();
+  const Place place = PlaceOf(*world, scenes, instance);
+  // At once, so that the instance's id is free for the new tree.
+  world->entityManager.DestroyEntityNow(instance);
+  const u64 root = world->entityManager.CloneEntity(master, instance);
+  if (root == 0) {
+    Core::Log::App()->error("Instance {0} could not be rebuilt from its master {1}", instance,
+                            master);
+    return;
+  }
+  Restore(*world, scenes, root, place);
+}
+
+void ApplyPrefabInstance(u64 instance) {
+  Zolt::World* world = SceneManager::ActiveWorld();
+  if (world == nullptr) return;
+  const u64 master = MasterOf(*world, instance);
+  if (master == 0) return;
+  Core::Math::Vec3 position{0, 0, 0};
+  const bool hasPosition = WorldPosition(*world, master, position);
+  world->entityManager.DestroyEntityNow(master);
+  const u64 root = world->entityManager.CloneEntity(instance, master);
+  if (root == 0) {
+    Core::Log::App()->error("Instance {0} could not be copied as the master {1}", instance,
+                            master);
+    return;
+  }
+  Zolt::World::RemoveComponent<Zolt::PrefabInstance>(world, root);
+  Zolt::World::AddComponent<Zolt::MasterPrefab>(world, root);
+  const std::vector<u64> tree = TreeOf(*world, root);
+  for (std::size_t i = 1; i < tree.size(); ++i) {
+    Zolt::World::AddComponent<Zolt::MasterPrefabChild>(world, tree[i]);
+  }
+  DropSessionTags(*world, tree);
+  if (hasPosition) SetWorldPosition(*world, root, position);
+  for (const u64 other : InstancesOf(*world, master, instance)) RevertPrefabInstance(other);
+}

@@ -1,0 +1,18 @@
+// Reflected names of the scene resource classes: the type names of the resource type table
+// (resources/ResourceTypes.h), which the editor shows as the kind of a resource slot.
+#include <rttr/registration>
+
+#include "scene/Prefab.h"
+#include "scene/Scene.h"
+#include "scene/SceneReflection.h"
+#include "scene/Subscene.h"
+
+namespace Quor {
+
+void RegisterSceneResourceReflection() {
+  rttr::registration::class_<Subscene>("Subscene");
+  rttr::registration::class_<Scene>("Scene");
+  rttr::registration::class_<Prefab>("Prefab").property("Entity", &Prefab::Entity);
+}
+
+}  // namespace Quor

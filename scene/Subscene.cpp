@@ -1,0 +1,168 @@
+// Loading, unloading, saving, enabling and disabling sub-scenes, and the filing of entities
+// into them (see Subscene.h).
+#include "scene/Subscene.h"
+
+#include <algorithm>
+
+#include "core/JsonArchive.h"
+#include "core/Log.h"
+#include "ecs/Tags.h"
+#include "ecs/World.h"
+#include "resources/ResourceManager.h"
+#include "scene/Children.h"
+#include "scene/Hierarchy.h"
+#include "scene/Scene.h"
+#include "scene/SceneFile.h"
+#include "scene/SceneManager.h"
+
+namespace {
+
+constexpr const char* kKind = "Sub-scene";
+constexpr const char* kEntitiesKey = "Entities";
+
+// True when the parent links above `id` end at a live entity without a parent. False when a
+// link names a missing entity or the links come back to `id` or never end (a cycle read from a
+// file): such an entity is destroyed by no root.
+bool ReachesRoot(Zolt::World& world, u64 id) {
+  u64 current = id;
+  for (u32 steps = 0; steps < Quor::Hierarchy::kMaxLinks; ++steps) {
+    const Quor::Children* links = Zolt::World::GetComponent<Quor::Children>(&world, current);
+    if (links == nullptr) return true;
+    current = links->Parent.num;
+    if (current == id || !world.entityManager.EntityExists(current)) return false;
+  }
+  return false;
+}
+
+// The registered sub-scene `guid`, or null, without warnings.
+std::shared_ptr<Subscene> FindQuietly(u64 guid) {
+  ResourceManager* resources = SceneManager::ActiveResources();
+  return resources != nullptr && guid != 0
+             ? std::dynamic_pointer_cast<Subscene>(resources->FindResource(guid))
+             : nullptr;
+}
+
+}  // namespace
+
+bool Subscene::Load() {
+  Zolt::World* world = SceneManager::ActiveWorld();
+  if (world == nullptr) {
+    Core::Log::App()->error("Sub-scene \"{0}\" cannot load: no scene manager is active", path);
+    return false;
+  }
+  // A loaded sub-scene starts enabled; its scene's file disables it (Scene::Load). So the flag
+  // of an earlier load never outlives the unload.
+  disabled = false;
+  Core::JsonArchive archive;
+  const SceneFileRead read = ReadSceneFile(path, archive, kKind);
+  m_KeepFileOnSave = read == SceneFileRead::Unreadable;
+  if (read != SceneFileRead::Read) return true;
+  const rapidjson::Value* list = Core::JsonArchive::FindMember(archive.GetDocument(), kEntitiesKey);
+  if (list == nullptr) return true;
+  if (!list->IsArray()) {
+    Core::Log::App()->warn("Sub-scene \"{0}\": \"{1}\" is not an array; no entity is loaded",
+                           path, kEntitiesKey);
+    m_KeepFileOnSave = true;
+    return true;
+  }
+  for (const rapidjson::Value& record : list->GetArray()) {
+    u64 id = 0;
+    // A record skipped in part or whole would be lost by the next save: keep the file then.
+    if (!world->entityManager.ReadEntity(record, id)) m_KeepFileOnSave = true;
+  }
+  if (m_KeepFileOnSave) {
+    Core::Log::App()->warn(
+        "Sub-scene \"{0}\" was not read whole; the file is copied aside before it is next saved",
+        path);
+  }
+  // Records keep every tag, Zolt::SceneDisabled too; whether the entities are disabled is the
+  // scene's to say, so the tag follows the flag from here on.
+  for (const u64 id : entities) {
+    if (Zolt::World::HasComponent<Zolt::SceneDisabled>(world, id)) {
+      Zolt::World::RemoveComponent<Zolt::SceneDisabled>(world, id);
+    }
+  }
+  return true;
+}
+
+bool Subscene::Unload() {
+  if (Zolt::World* world = SceneManager::ActiveWorld()) {
+    Zolt::EntityManager& manager = world->entityManager;
+    for (const u64 id : entities) {
+      if (!manager.EntityExists(id)) continue;
+      if (!Zolt::World::HasComponent<Quor::Children>(world, id) || !ReachesRoot(*world, id)) {
+        manager.DestroyEntity(id);
+      }
+    }
+  }
+  entities.clear();
+  return true;
+}
+
+bool Subscene::Save() {
+  if (!loaded && SceneFileExists(path)) {
+    Core::Log::App()->error(
+        "Sub-scene \"{0}\" is not loaded, so it does not hold the file's entities; not saved",
+        path);
+    return false;
+  }
+  Zolt::World* world = SceneManager::ActiveWorld();
+  if (world == nullptr) {
+    Core::Log::App()->error("Sub-scene \"{0}\" cannot save: no scene manager is active", path);
+    return false;
+  }
+  Core::JsonArchive archive;
+  Core::JsonWriter& writer = archive.GetWriter();
+  writer.StartObject();
+  writer.Key(kEntitiesKey);
+  writer.StartArray();
+  for (const u64 id : entities) {
+    if (!world->entityManager.EntityExists(id)) continue;
+    writer.StartObject();
+    world->WriteEntity(id, archive);
+    writer.EndObject();
+  }
+  writer.EndArray();
+  writer.EndObject();
+  return SaveSceneFile(archive, path, m_KeepFileOnSave, kKind);
+}
+
+void Subscene::Enable() {
+  if (!disabled) return;
+  if (Zolt::World* world = SceneManager::ActiveWorld()) {
+    for (const u64 id : entities) {
+      if (Zolt::World::HasComponent<Zolt::SceneDisabled>(world, id)) {
+        Zolt::World::RemoveComponent<Zolt::SceneDisabled>(world, id);
+      }
+    }
+  }
+  disabled = false;
+}
+
+void Subscene::Disable() {
+  if (disabled) return;
+  if (Zolt::World* world = SceneManager::ActiveWorld()) {
+    for (const u64 id : entities) {
+      if (world->entityManager.EntityExists(id) &&
+          !Zolt::World::HasComponent<Zolt::SceneDisabled>(world, id)) {
+        Zolt::World::AddComponent<Zolt::SceneDisabled>(world, id);
+      }
+    }
+  }
+  disabled = true;
+}
+
+bool RemoveEntityFromSubscene(u64 entity, u64 subscene) {
+  const std::shared_ptr<Subscene> target = FindQuietly(subscene);
+  if (!target) return false;
+  const auto it = std::find(target->entities.begin(), target->entities.end(), entity);
+  if (it == target->entities.end()) return false;
+  target->entities.erase(it);
+  return true;
+}
+
+void AddEntityToSubscene(u64 entity, u64 subscene) {
+  if (const std::shared_ptr<Subscene> target = FindQuietly(subscene)) {
+    target->entities.push_back(entity);
+  }
+}
