@@ -20,6 +20,8 @@
 #include "resources/ConverterRun.h"
 #include "resources/Resource.h"
 #include "scene/Hierarchy.h"
+#include "scene/PlayEvents.h"
+#include "scene/Prefab.h"
 #include "scene/SceneReflection.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +56,10 @@ EnginePlatform EnginePlatform::Program() {
 }
 
 QuorEngine::QuorEngine(Core::Scheduler& scheduler, EnginePlatform platform)
-    : resourceManager(scheduler), m_Scheduler(scheduler), m_Platform(std::move(platform)) {}
+    : resourceManager(scheduler),
+      sceneManager(SceneContext{ecs.ActiveWorld(), &resourceManager, &config.Editor, &editorEnabled, &timeScale}),
+      m_Scheduler(scheduler),
+      m_Platform(std::move(platform)) {}
 
 QuorEngine::~QuorEngine() {
   // The entity check reaches this engine's world, which goes with it.
@@ -174,7 +179,7 @@ bool QuorEngine::Init() {
       Core::Log::Core()->error("Could not create the folder \"{0}\": {1}", kTempPrefabFolder, error.message());
     }
   }
-  SceneSeam::LoadAllPrefabs();
+  LoadAllPrefabs();
   resourceManager.LoadAllResources(true);
 
   // 30-33: the time taken, the game start, the first resize, the activation handlers.
@@ -264,7 +269,7 @@ void QuorEngine::Shutdown() {
     Core::Event::Unsubscribe<WindowInactiveEvent>(&QuorEngine::OnWindowInactive, this);
     m_HandlersSubscribed = false;
   }
-  SceneSeam::SaveAllPrefabs();
+  SaveAllPrefabs();
   if (config.Editor) RemoveTempPrefabFolder();
 
   // 4-7: the systems, the world's entities, the physics settings, the scene manager.

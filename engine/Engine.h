@@ -37,7 +37,6 @@
 #include "ecs/EcsContext.h"
 #include "engine/DebugConsole.h"
 #include "engine/IWindow.h"
-#include "engine/SceneManagerSeam.h"
 #include "engine/Settings.h"
 #include "engine/Window.h"
 #include "engine/WindowEvents.h"
@@ -45,9 +44,8 @@
 #include "physics/PhysicsWorld.h"
 #include "resources/ResourceManager.h"
 #include "scene/DATManager.h"
+#include "scene/SceneManager.h"
 
-// The temporary prefab folder the editor keeps deleted entities in.
-inline constexpr const char* kTempPrefabFolder = "Assets/Prefab/Temp/";
 // The fixed-step rate used when Config "SPS" is not a usable number of steps per second.
 inline constexpr f32 kDefaultStepsPerSecond = 60.0f;
 // The highest Config "SPS" taken: a faster rate makes steps too short for the loop to count out.
@@ -132,7 +130,7 @@ public:
   i32 fixedSteps = 1;                  // fixed steps to run in the current frame
   f32 timeScale = 1.0f;                // scale of the frame time
 
-  EngineSceneManager sceneManager;     // the current scene and the play flags
+  SceneManager sceneManager;           // the current scene and the play flags
   PhysicsWorld physicsWorld;           // the rigid-body simulation and "Collision.ini"
   Quor::DATManager spatialTree;        // the bounding-volume tree of entity boxes
   bool editorEnabled = false;          // Config "Editor" at start-up: whether F1 works

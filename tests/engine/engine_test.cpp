@@ -16,6 +16,7 @@
 #include "core/Event.h"
 #include "engine/EngineEvents.h"
 #include "platform/KeyCodes.h"
+#include "scene/PlayEvents.h"
 #include "tests/engine/support/FakeWindow.h"
 
 namespace fs = std::filesystem;
