@@ -1,7 +1,9 @@
 // The program end to end under a display: Pelvane started on a temporary project (as the game and
-// as the editor) logs "Engine Initialized!", and on SIGTERM closes its window, shuts down in order
-// (the worker threads stop last) and exits with 0, having written "General.ini", "Audio.ini" and
-// "Collision.ini"; the editor's temporary prefab folder exists while it runs and is gone after.
+// as the editor, and on a copy of the demo project in "Assets") logs "Engine Initialized!", and on
+// SIGTERM closes its window, shuts down in order (the worker threads stop last) and exits with 0,
+// having written "General.ini", "Audio.ini" and "Collision.ini"; the editor's temporary prefab
+// folder exists while it runs and is gone after. The demo starts on its registered starting
+// scene, and running it as the game leaves its files as they were.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,10 +29,15 @@ namespace {
 
 struct ProgramCase {
   const char* name;
-  bool editor;  // Config "Editor"
+  bool editor;  // Config "Editor" (of a new project)
+  bool demo;    // the project is a copy of the demo project (its own Config, the game)
 };
 
-const ProgramCase kCases[] = {{"Game", false}, {"Editor", true}};
+const ProgramCase kCases[] = {{"Game", false, false}, {"Editor", true, false}, {"DemoProject", false, true}};
+
+// The demo's files that the game run writes back or must not touch.
+const char* const kDemoFiles[] = {"Config/Config.ini",  "Config/General.ini",       "Config/Audio.ini",
+                                  "Config/Collision.ini", "Scenes/Playground.scene", "Scenes/Playground.subscene"};
 
 class PelvaneTest : public ::testing::TestWithParam<ProgramCase> {
 protected:
@@ -38,6 +45,12 @@ protected:
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display (the CI runs the tests under xvfb-run)";
     root = fs::temp_directory_path() / ("quor_pelvane_" + std::to_string(::getpid()) + "_" + GetParam().name);
     fs::remove_all(root);
+    if (GetParam().demo) {
+      fs::create_directories(root);
+      fs::copy(QUOR_DEMO_ASSETS, root / "Assets", fs::copy_options::recursive);
+      fs::remove_all(root / "Assets/Prefab/Temp");
+      return;
+    }
     fs::create_directories(root / "Assets/Config");
     fs::create_directories(root / "Assets/Scenes");
     fs::copy(QUOR_SHADER_FOLDER, root / "Assets/Shaders", fs::copy_options::recursive);
@@ -104,7 +117,7 @@ TEST_P(PelvaneTest, StartsOnAProjectAndShutsDownInOrderOnSigterm) {
   Start();
   ASSERT_TRUE(WaitForOutput("Engine Initialized!")) << Output();
   EXPECT_EQ(Exists("Assets/Prefab/Temp"), GetParam().editor);
-  EXPECT_FALSE(Exists("Assets/Config/General.ini"));
+  if (!GetParam().demo) EXPECT_FALSE(Exists("Assets/Config/General.ini"));
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitForExit(), 0) << Output();
@@ -118,6 +131,12 @@ TEST_P(PelvaneTest, StartsOnAProjectAndShutsDownInOrderOnSigterm) {
     EXPECT_TRUE(Exists(std::string("Assets/Config/") + file)) << file;
   }
   EXPECT_FALSE(Exists("Assets/Prefab/Temp"));
+  if (!GetParam().demo) return;
+  EXPECT_EQ(output.find("is not a registered file"), std::string::npos) << output;
+  for (const char* file : kDemoFiles) {
+    const std::string kept = Core::ReadFileToString(std::string(QUOR_DEMO_ASSETS) + "/" + file).text;
+    EXPECT_EQ(Core::ReadFileToString((root / "Assets" / file).string()).text, kept) << file;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PelvaneTest, ::testing::ValuesIn(kCases),

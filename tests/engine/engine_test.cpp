@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Event.h"
+#include "core/FileUtils.h"
+#include "ecs/Entity.h"
 #include "engine/EngineEvents.h"
 #include "platform/KeyCodes.h"
 #include "scene/PlayEvents.h"
@@ -237,6 +239,31 @@ TEST_F(EngineTest, StartingSceneIsTheRegisteredSceneAndTheActivationHandlersLive
   Stop();
   Core::Event::Publish(WindowActiveEvent{});
   EXPECT_FALSE(engine->appActive) << "the handler is unsubscribed by Shutdown";
+}
+
+TEST_F(EngineTest, TheDemoProjectStartsWithItsSceneFiledInTheWorldAndStopsWithoutChangingIt) {
+  fs::copy(QUOR_DEMO_ASSETS, "Assets", fs::copy_options::recursive);
+  fs::remove_all("Assets/Prefab/Temp");
+  const std::string subscenePath = "Assets/Scenes/Playground.subscene";
+  const std::string subsceneText = Core::ReadFileToString(subscenePath).text;
+  Start();
+  const u64 subscene = engine->resourceManager.guidsByPath.at(subscenePath);
+  EXPECT_EQ(engine->sceneManager.currentScene, engine->resourceManager.guidsByPath.at("Assets/Scenes/Playground.scene"));
+  EXPECT_TRUE(engine->sceneManager.playing) << "the demo starts as the game";
+  // The demo's entities, each filed in the scene's one sub-scene.
+  Zolt::EntityManager& entities = engine->World()->entityManager;
+  const std::pair<u64, const char*> expected[] = {{7130250000000001001ull, "Main Camera"},
+                                                  {7130250000000001002ull, "Directional Light"},
+                                                  {7130250000000001004ull, "Ground"},
+                                                  {7130250000000001008ull, "Torus"}};
+  for (const auto& [id, name] : expected) {
+    ASSERT_TRUE(entities.EntityExists(id)) << name;
+    EXPECT_EQ(entities.GetComponent<Zolt::Entity>(id)->Name, name);
+    EXPECT_EQ(engine->sceneManager.SubsceneOf(id), subscene) << name;
+  }
+  EXPECT_TRUE(Frame(0.5f));
+  Stop();
+  EXPECT_EQ(Core::ReadFileToString(subscenePath).text, subsceneText) << "the game saves no scene";
 }
 
 class EngineStartFailureTest : public EngineTest, public ::testing::WithParamInterface<bool> {};
