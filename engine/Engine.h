@@ -78,7 +78,8 @@ struct EnginePlatform {
 class QuorEngine {
 public:
   // The member defaults; creates no window and starts no thread. The workers and the resource
-  // manager's jobs use `scheduler`.
+  // manager's jobs use `scheduler`. The scene manager's context points at this engine's world,
+  // resource manager, Config "Editor", `editorEnabled` and `timeScale`.
   explicit QuorEngine(Core::Scheduler& scheduler = Core::Scheduler::GetInstance(),
                       EnginePlatform platform = EnginePlatform::Program());
   // Forgets the world in the assets' entity check, then destroys the members in reverse order,

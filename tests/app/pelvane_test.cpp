@@ -117,7 +117,9 @@ TEST_P(PelvaneTest, StartsOnAProjectAndShutsDownInOrderOnSigterm) {
   Start();
   ASSERT_TRUE(WaitForOutput("Engine Initialized!")) << Output();
   EXPECT_EQ(Exists("Assets/Prefab/Temp"), GetParam().editor);
-  if (!GetParam().demo) EXPECT_FALSE(Exists("Assets/Config/General.ini"));
+  if (!GetParam().demo) {
+    EXPECT_FALSE(Exists("Assets/Config/General.ini"));
+  }
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitForExit(), 0) << Output();
