@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the engine and runs it on the demo project in "Assets". Without a display it runs under
-# a virtual one for a few seconds and leaves a screenshot of its window in build/screenshot.png.
+# Builds the engine and runs it on the demo project in "Assets" (the working folder is the
+# project folder). Without a display it runs under a virtual one for a few seconds
+# (QUOR_RUN_SECONDS, default 8), leaves a screenshot of its window in build/screenshot.png, then
+# asks it to close (SIGTERM), as closing the window would.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -11,17 +13,18 @@ cmake --build build/release -j "$(nproc)"
 
 program="build/release/bin/Pelvane"
 if [ ! -x "$program" ]; then
-  echo "run: the engine program is not built yet; the libraries built are in build/release"
-  exit 0
+  echo "run: $program was not built" >&2
+  exit 1
 fi
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "$program"
 fi
 
-# No display: run under Xvfb, take a screenshot after a few seconds, then ask it to close.
+# No display: a virtual screen of the window's size (Config "Width" x "Height"), so the window
+# at (0, 0) is the whole screen and the screenshot shows exactly it.
 seconds="${QUOR_RUN_SECONDS:-8}"
-xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
+xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
   "$1" & pid=$!
   sleep "$2"
   import -window root "$3" || true

@@ -1,0 +1,19 @@
+// Quor::AudioSystem, the sound sources and listener, in the frame group. STUB: a stand-in that
+// holds the system's place and display name ("AudioSystem") in the system groups until the audio
+// subsystem replaces this file, keeping the name; its Init, Shutdown and Update do nothing.
+#pragma once
+#include "ecs/System.h"
+
+namespace Quor {
+
+class AudioSystem final : public Zolt::System {
+public:
+  // Nothing to set up yet.
+  void Init() override {}
+  // Nothing to undo yet.
+  void Shutdown() override {}
+  // Nothing to run yet.
+  void Update() override {}
+};
+
+}  // namespace Quor

@@ -1,0 +1,77 @@
+// The system groups: which system goes where, under which name, built with what.
+#include "engine/SystemGroups.h"
+
+#include <memory>
+
+#include "ai/AIBTreeSystem.h"
+#include "ai/AIPathFinder.h"
+#include "animation/AnimationSystem.h"
+#include "animation/FixedTimeAnimationSystem.h"
+#include "audio/AudioSystem.h"
+#include "ecs/SystemList.h"
+#include "editor/EditorSystem.h"
+#include "engine/Engine.h"
+#include "graphics/BufferSwapSystem.h"
+#include "graphics/CameraSystem.h"
+#include "graphics/DebugDrawSystem.h"
+#include "graphics/LightSystem.h"
+#include "graphics/ParticleSystem.h"
+#include "graphics/RenderSystem.h"
+#include "physics/PhysicsSystem.h"
+#include "scene/DebugBVUpdater.h"
+#include "scene/LateUpdate.h"
+#include "scene/MathCurve.h"
+#include "scene/ParentingSystem.h"
+#include "scripting/FixedDTScriptingSystem.h"
+#include "scripting/ScriptingSystem.h"
+#include "ui/UISystem.h"
+
+void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine&) {
+  list.AddSystem(std::make_unique<Quor::PhysicsSystem>(), "PhysicsSystem");
+  list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
+  list.AddSystem(std::make_unique<Quor::FixedDTScriptingSystem>(), "FixedDTScriptingSystem");
+  list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(), "FixedTimeAnimationSystem");
+  list.AddSystem(std::make_unique<Quor::AIPathFinder>(), "AIPathFinder");
+  list.AddSystem(std::make_unique<Quor::AIBTreeSystem>(), "AIBTreeSystem");
+  list.AddSystem(std::make_unique<Quor::ParticleSystem>(), "ParticleSystem");
+}
+
+namespace {
+
+// What the camera, light and render systems read of the engine: its world, "Renderer.ini", the
+// live editor-shown flag and the play state.
+Quor::RenderSystemsLink RenderLink(Zolt::SystemList& list, QuorEngine& engine) {
+  Quor::RenderSystemsLink link;
+  link.world = list.world;
+  link.renderSettings = &engine.renderSettings;
+  link.editorShown = [&engine] { return engine.config.Editor; };
+  link.scenePlaying = [&engine] { return engine.sceneManager.playing; };
+  return link;
+}
+
+}  // namespace
+
+void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
+  const Quor::RenderSystemsLink link = RenderLink(list, engine);
+  list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
+  list.AddSystem(std::make_unique<Quor::ScriptingSystem>(), "ScriptingSystem");
+  list.AddSystem(std::make_unique<Quor::AudioSystem>(), "AudioSystem");
+  list.AddSystem(std::make_unique<Quor::CameraSystem>(link), "CameraSystem");
+  list.AddSystem(std::make_unique<Quor::AnimationSystem>(), "AnimationSystem");
+  list.AddSystem(std::make_unique<Quor::LightSystem>(link), "LightSystem");
+  list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(), "DebugDrawSystem");
+  list.AddSystem(std::make_unique<Quor::UISystem>(), "UISystem");
+  list.AddSystem(std::make_unique<Quor::MathCurve>(), "MathCurve");
+  list.AddSystem(std::make_unique<Quor::RenderSystem>(link), "RenderSystem");
+}
+
+void AddEditorSystems(Zolt::SystemList& list, QuorEngine& engine) {
+  list.AddSystem(std::make_unique<Quor::EditorSystem>(engine.window.get()), "EditorSystem");
+}
+
+void AddLateSystems(Zolt::SystemList& list, QuorEngine& engine) {
+  SDL_Window** handle = engine.window != nullptr ? engine.window->GetNativeHandle() : nullptr;
+  list.AddSystem(std::make_unique<Quor::DebugBVUpdater>(), "BV Updater");
+  list.AddSystem(std::make_unique<Quor::LateUpdate>(list.world), "Late Update System");
+  list.AddSystem(std::make_unique<Quor::BufferSwapSystem>(handle), "Buffer Swap System");
+}

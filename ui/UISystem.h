@@ -1,0 +1,19 @@
+// Quor::UISystem, the in-game user interface, in the frame group. STUB: a stand-in that holds the
+// system's place and display name ("UISystem") in the system groups until the user-interface
+// subsystem replaces this file, keeping the name; its Init, Shutdown and Update do nothing.
+#pragma once
+#include "ecs/System.h"
+
+namespace Quor {
+
+class UISystem final : public Zolt::System {
+public:
+  // Nothing to set up yet.
+  void Init() override {}
+  // Nothing to undo yet.
+  void Shutdown() override {}
+  // Nothing to run yet.
+  void Update() override {}
+};
+
+}  // namespace Quor
