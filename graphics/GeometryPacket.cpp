@@ -144,6 +144,18 @@ void GeometryPacket::DeleteGLObjects() {
   vao = vbo = ebo = instanceVbo = 0;
 }
 
+void GeometryPacket::ComputeBounds() {
+  hasBounds = !vertices.empty();
+  boundsMin = boundsMax = hasBounds ? PositionOf(vertices.front()) : Vec3();
+  for (const Vertex& vertex : vertices) {
+    const Vec3 p = PositionOf(vertex);
+    for (std::size_t i = 0; i < 3; ++i) {
+      boundsMin[i] = std::min(boundsMin[i], p[i]);
+      boundsMax[i] = std::max(boundsMax[i], p[i]);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Generators
 
@@ -352,6 +364,7 @@ bool RegisterPacket(const GeometryPacket& mesh, i32& slot) {
   packet.indexCount = static_cast<u32>(packet.indices.size());
   packet.instanceCount = std::min<u32>(mesh.instanceCount, static_cast<u32>(packet.instances.size()));
   packet.inUse = true;
+  packet.ComputeBounds();
   packet.Upload();
   slot = free;
   return true;
@@ -375,6 +388,7 @@ std::vector<u32> RegisterModelPackets(const std::vector<RenderMesh>& meshes) {
     packet.indexCount = static_cast<u32>(packet.indices.size());
     packet.instanceCount = 0;
     packet.inUse = true;
+    packet.ComputeBounds();
     packet.Upload();
     slots.push_back(static_cast<u32>(free));
   }

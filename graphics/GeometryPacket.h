@@ -84,6 +84,9 @@ public:
   void DeleteGLObjects();
   // All four GL names are set.
   bool IsDrawable() const { return vao != 0 && vbo != 0 && ebo != 0 && instanceVbo != 0; }
+  // Sets boundsMin and boundsMax to the box around the vertex positions (hasBounds: there is at
+  // least one vertex); the frustum test of the geometry pass culls by it.
+  void ComputeBounds();
 
   // Generators: each appends its mesh to this (fresh) packet's lists and counts. Angles are
   // radians; every mesh is centred on the origin within the unit box; every vertex has bone
@@ -118,6 +121,9 @@ public:
   u32 ebo = 0;                                // index buffer
   u32 instanceVbo = 0;                        // instance buffer
   std::vector<Vertex> changedVertices;        // an edited copy of the vertices
+  bool hasBounds = false;                     // boundsMin and boundsMax hold the vertices' box
+  Core::Math::Vec3 boundsMin;                 // smallest vertex coordinates (ComputeBounds)
+  Core::Math::Vec3 boundsMax;                 // largest vertex coordinates (ComputeBounds)
 
 private:
   // Appends one generated vertex (bone indices and weights 0, identity matrix, white).
@@ -135,8 +141,8 @@ bool IsDegenerateTriangle(const Core::Math::Vec3& a, const Core::Math::Vec3& b, 
 // Core::Math::Sin and Core::Math::Cos).
 Core::Math::Mat4x4 AxisAngleMatrix(const Core::Math::Vec3& axis, f32 angle);
 
-// Puts a copy of `mesh`'s lists and counts into the first free slot, marks it in use and uploads
-// it; `slot` gets its index. False, and nothing registered, when every slot is in use.
+// Puts a copy of `mesh`'s lists and counts into the first free slot, marks it in use, computes
+// its bounds and uploads it; `slot` gets its index. False, and nothing registered, when every slot is in use.
 bool RegisterPacket(const GeometryPacket& mesh, i32& slot);
 // Registers the renderer meshes of a model, one slot each, with no queued instance records; the
 // slot indices in mesh order. A mesh that finds no free slot is skipped (warning on "APP").

@@ -1,10 +1,11 @@
-// The renderer's three enumerations, shared by the geometry instances and the MeshRenderer
-// component: which mesh is drawn, how it is shaded and how its texture maps wrap. They are
-// signed 32-bit values; a value read from a file may lie outside the enumerators, and every user
-// treats such a value as naming nothing.
+// The renderer's enumerations, shared by the geometry instances, the light records and the
+// MeshRenderer and Light components: which mesh is drawn, how it is shaded, how its texture maps
+// wrap, and what kind a light is. They are signed 32-bit values; a value read from a file may lie
+// outside the enumerators, and every user treats such a value as naming nothing.
 //
 // Reflected (with the MeshRenderer component) as "VT_MeshID", "VT_RenderMode" and
-// "VT_TextureParam", whose enumerator names are what scene files hold ("CUBE", "WIREFRAME").
+// "VT_TextureParam", and (with the Light component) as "LightType"; their enumerator names are
+// what scene files hold ("CUBE", "WIREFRAME", "SPOT").
 #pragma once
 #include "core/Types.h"
 
@@ -38,6 +39,14 @@ enum class RenderMode : i32 {
 enum class TextureParam : i32 {
   REPEAT = 0,           // GL_REPEAT
   CLAMP_TO_BORDER = 1,  // GL_CLAMP_TO_BORDER
+};
+
+// What kind a light is.
+enum class LightType : i32 {
+  AMBIENT = 0,      // lights everything evenly
+  DIRECTIONAL = 1,  // parallel rays along its direction (the sun); may cast the shadow
+  POINT = 2,        // from its position in every direction, within its radius
+  SPOT = 3,         // from its position within a cone about its direction
 };
 
 }  // namespace Vantor

@@ -180,6 +180,8 @@ void RendererShutdown() {
 
   // The framebuffers delete their objects as they go, while the context is current.
   frameBuffers.clear();
+  pointShadowTargets.targets.clear();
+  dirShadowTargets.targets.clear();
   frameBufferCameras.clear();
   cameras.clear();
   lights.clear();
@@ -188,9 +190,9 @@ void RendererShutdown() {
   // packet find it undrawable.
   ReleaseAllPackets();
 
-  // The shadow target lists, the text renderer (`TextRenderer::Shutdown`, glyph textures and
-  // buffers) and the line batcher's buffers are released here with their GL objects once they
-  // exist, before the context goes.
+  // The text renderer (`TextRenderer::Shutdown`, glyph textures and buffers) and the line
+  // batcher's buffers are released here with their GL objects once they exist, before the
+  // context goes.
 
   if (gl) DeleteFrameObjects();
   gBuffers = {};

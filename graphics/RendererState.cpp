@@ -23,6 +23,8 @@ DynamicBatching dynamicBatch;
 StaticBatching staticBatch;
 UIBatching uiBatch;
 PreviewBatching previewBatch;
+LightFBOList_Point pointShadowTargets;
+LightFBOList_Dir dirShadowTargets;
 bool useLightOptimizer = false;
 Core::Math::Vec3 centerOfAttention = {0.0f, 0.0f, 0.0f};
 f32 centerOfAttentionRadius = 1.0f;

@@ -12,8 +12,7 @@
 // objects); the packet slots are made fresh by it, their GL objects deleted.
 //
 // Still to come with the records they hold (each added here, and emptied by RendererShutdown
-// before the context goes): the shadow target lists (`Vantor::pointShadowTargets`,
-// `Vantor::dirShadowTargets`), the text records and renderer (`Vantor::textInstances`,
+// before the context goes): the text records and renderer (`Vantor::textInstances`,
 // `Vantor::textRenderer`) and the line batcher (`Vantor::lineBatcher`).
 #pragma once
 #include <array>
@@ -97,6 +96,8 @@ extern DynamicBatching dynamicBatch;               // every instance that is not
 extern StaticBatching staticBatch;                 // refreshed and cleared, never filled
 extern UIBatching uiBatch;                         // every screen-space UI instance
 extern PreviewBatching previewBatch;               // made, never used
+extern LightFBOList_Point pointShadowTargets;      // point lights' shadow targets; stays empty
+extern LightFBOList_Dir dirShadowTargets;          // directional lights' shadow targets; stays empty
 extern bool useLightOptimizer;                     // RenderSettings "UseLightOptimizer"
 extern Core::Math::Vec3 centerOfAttention;         // world position the light optimizer keeps lights around
 extern f32 centerOfAttentionRadius;                // RenderSettings "centerOfAttentionRadius"

@@ -1,0 +1,20 @@
+// The render components' registrations, run once each.
+#include "graphics/GraphicsReflection.h"
+
+#include "core/Reflection.h"
+#include "graphics/Camera.h"
+#include "graphics/Light.h"
+#include "graphics/MeshRenderer.h"
+#include "resources/Resource.h"
+
+namespace Quor {
+
+void RegisterGraphicsReflection() {
+  Core::RegisterCoreReflection();
+  RegisterResourceReflection();
+  RegisterMeshRendererReflection();
+  RegisterCameraReflection();
+  RegisterLightReflection();
+}
+
+}  // namespace Quor
