@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,40 @@ TEST_F(CameraSystemTest, EveryCameraGetsAFogOfTheSettingsOfItsMoment) {
   scene.Remove<Camera>(first);
   EXPECT_EQ(Vantor::cameraFogs.count(first), 0u);
   EXPECT_EQ(Vantor::fogs.count(static_cast<u32>(fog)), 0u);
+}
+
+// A camera stored in a sub-scene comes back through its entity record: the defaults the
+// system writes when the component is added are overwritten by the stored values read after.
+TEST_F(CameraSystemTest, ACameraReadFromARecordKeepsItsStoredSettings) {
+  system.Init();
+  const u64 id = CameraEntity();
+  Camera& c = CameraOf(id);
+  c.SetFOV(45.0f);
+  c.SetWidth(800);
+  c.SetHeight(600);
+  c.SetNearPlane(0.5f);
+  c.SetDistFromTgt(4.0f);
+  TransformOf(id).SetLocalPosition({0, 5, 20});
+  const std::string text = scene.WriteRecord(id);
+  scene.world->entityManager.DestroyEntityNow(id);
+  ASSERT_EQ(Vantor::GetCamera(id), nullptr);
+
+  ASSERT_EQ(scene.ReadRecord(text), id);
+  const Camera& back = CameraOf(id);
+  EXPECT_FLOAT_EQ(back.FOV, 45.0f);
+  EXPECT_EQ(back.Width, 800u);
+  EXPECT_FLOAT_EQ(back.DistFromTgt, 4.0f);
+  EXPECT_TRUE(back.SetThisAsMainCamera);
+  EXPECT_EQ(TransformOf(id).Position, Vec3(0, 5, 20)) << "the stored transform wins over the eye";
+  EXPECT_EQ(GameViewCameras(), std::vector<u64>{id});
+
+  system.Update();
+  const Vantor::RenderCamera& r = *Vantor::GetCamera(id);
+  EXPECT_FLOAT_EQ(r.fov, 45.0f);
+  EXPECT_EQ(r.width, 800);
+  EXPECT_EQ(r.height, 600);
+  EXPECT_FLOAT_EQ(r.nearPlane, 0.5f);
+  ExpectNear(r.eye, {0, 5, 20});
 }
 
 TEST_F(CameraSystemTest, ASecondCameraClaimingTheMainRoleTakesTheGameView) {

@@ -3,6 +3,8 @@
 // switch-offs undone by the next update, removal, and the Euler rotation of directions.
 #include "graphics/LightSystem.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "graphics/RendererInterface.h"
@@ -200,6 +202,33 @@ TEST_F(LightSystemTest, ALightTheOptimizerSwitchedOffIsOnAgainAfterTheNextUpdate
   system.Update();
   EXPECT_EQ(RecordOf(active).enabled, 1);
   EXPECT_EQ(RecordOf(inactive).enabled, 0);
+}
+
+// A light stored in a sub-scene comes back through its entity record: the origin the system
+// places a new light at is overwritten by the stored transform read after it.
+TEST_F(LightSystemTest, ALightReadFromARecordShinesFromItsStoredPlace) {
+  const u64 id = LightEntity();
+  LightOf(id).SetType(LightType::SPOT);
+  LightOf(id).SetIntensity(2.0f);
+  LightOf(id).SetColor({1, 0, 0, 1});
+  LightOf(id).SetCreateShadow(true);
+  TransformOf(id).SetLocalPosition({5, 0, 0});
+  const std::string text = scene.WriteRecord(id);
+  scene.world->entityManager.DestroyEntityNow(id);
+  ASSERT_EQ(Vantor::GetLight(id), nullptr);
+
+  ASSERT_EQ(scene.ReadRecord(text), id);
+  EXPECT_EQ(LightOf(id).Type, LightType::SPOT);
+  EXPECT_EQ(TransformOf(id).Position, Vec3(5, 0, 0));
+  system.Update();
+  system.Update();
+  const Vantor::RenderLight& r = RecordOf(id);
+  EXPECT_EQ(r.position, Vec3(5, 0, 0));
+  EXPECT_EQ(r.type, LightType::SPOT);
+  EXPECT_FLOAT_EQ(r.intensity, 2.0f);
+  EXPECT_EQ(r.color, Color4(1, 0, 0, 1));
+  EXPECT_EQ(r.createShadow, 1);
+  ExpectNear(r.direction, {0, -1, 0});
 }
 
 TEST_F(LightSystemTest, RecordsGoWithTheComponentOrTheEntity) {

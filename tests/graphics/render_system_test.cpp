@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,39 @@ TEST_F(RenderSystemTest, PlayControlClearsTheInstancesAndTheShadowTargets) {
   // The world-change handlers are gone.
   MeshEntity(VT::MeshID::CUBE);
   EXPECT_TRUE(Vantor::geometryInstances.empty());
+}
+
+// A renderer stored in a sub-scene comes back through its entity record: the entity is made
+// with its types first (its instance from the defaults), then its values are read, and it is
+// drawn as stored.
+TEST_F(RenderSystemTest, ARendererReadFromARecordIsDrawnAsStored) {
+  resources.AddModel(kShip, "Ship", true);
+  const u64 id = ModelEntity(kShip);
+  MeshRenderer& r = *scene.Get<MeshRenderer>(id);
+  r.SetColor({0, 1, 0, 1});
+  r.SetEmissiveIntensity(2.5f);
+  r.SetFlipX(true);
+  r.SetRenderMode(Vantor::RenderMode::NORMAL);
+  scene.Get<Transform>(id)->SetLocalPosition({0, 3, 0});
+  const std::string text = scene.WriteRecord(id);
+  scene.world->entityManager.DestroyEntityNow(id);
+  ASSERT_EQ(InstanceOf(id), nullptr);
+
+  ASSERT_EQ(scene.ReadRecord(text), id);
+  ASSERT_NE(InstanceOf(id), nullptr);
+  system.Update();
+  const MeshRenderer& back = *scene.Get<MeshRenderer>(id);
+  EXPECT_EQ(back.Mesh, VT::MeshID::CUSTOM_MODEL);
+  EXPECT_EQ(back.Model.GetGUID(), kShip);
+  EXPECT_FALSE(back.dirty);
+  const Vantor::GeometryInstance& instance = *InstanceOf(id);
+  ASSERT_EQ(instance.packets.size(), 1u);
+  EXPECT_EQ(instance.packets[0], Vantor::geometryPackets[system.modelPackets.at(kShip).front()]);
+  EXPECT_EQ(instance.renderInfo.color, Color4(0, 1, 0, 1));
+  EXPECT_FLOAT_EQ(instance.renderInfo.emissiveIntensity, 2.5f);
+  EXPECT_TRUE(instance.renderInfo.flipX);
+  EXPECT_EQ(instance.renderInfo.renderMode, Vantor::RenderMode::NORMAL);
+  EXPECT_FLOAT_EQ(instance.renderInfo.modelMatrix.m[13], 3.0f);
 }
 
 // With a GL context the texture is uploaded and the renderer becomes clean.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/JsonArchive.h"
 #include "core/Scheduler.h"
 #include "ecs/Entity.h"
 #include "graphics/GraphicsReflection.h"
@@ -38,6 +39,22 @@ u64 RenderWorld::CreateBare() {
   if (base == nullptr) return 0;
   const u64 id = base->CreateEntity(0);
   EXPECT_NE(id, 0u);
+  return id;
+}
+
+std::string RenderWorld::WriteRecord(u64 id) {
+  Core::JsonArchive out;
+  out.GetWriter().StartObject();
+  EXPECT_TRUE(world->WriteEntity(id, out));
+  out.GetWriter().EndObject();
+  return out.GetString();
+}
+
+u64 RenderWorld::ReadRecord(const std::string& text) {
+  Core::JsonArchive in;
+  if (!in.LoadFromString(text)) return 0;
+  u64 id = 0;
+  EXPECT_TRUE(world->entityManager.ReadEntity(in.GetDocument(), id)) << text;
   return id;
 }
 

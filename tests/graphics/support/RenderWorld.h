@@ -1,8 +1,9 @@
 // Test helpers for the camera, light and render systems: a world with the engine's own type
-// table, entities made with a list of components and tags in one move, a link to hand the
-// systems, and the renderer tables put back to their program-start state (with the two view
-// framebuffers' camera lists present, as the renderer's start-up leaves them, but no GL), and the
-// scheduler's workers for the parallel passes.
+// table, entities made with a list of components and tags in one move, entity records written
+// and read as scene files hold them, a link to hand the systems, the renderer tables put back to
+// their program-start state (with the two view framebuffers' camera lists present, as the
+// renderer's start-up leaves them, but no GL), and the scheduler's workers for the parallel
+// passes.
 #pragma once
 #include <memory>
 #include <string>
@@ -57,6 +58,12 @@ public:
   bool Remove(u64 id) {
     return Zolt::World::RemoveComponent<T>(world, id);
   }
+  // The entity record of `id` (signature, id and data) in an object of its own, as a
+  // sub-scene file holds it.
+  std::string WriteRecord(u64 id);
+  // Reads `text`, written by WriteRecord, into this world as a scene load does (the entity is
+  // created with its types first, then its data is read); the new entity's id, 0 on failure.
+  u64 ReadRecord(const std::string& text);
   // Puts the renderer tables and settings back to their program-start values; with
   // `listViews`, framebuffers 0 and 1 are listed (without GL objects) with empty camera lists.
   static void ResetRenderer(bool listViews);
