@@ -195,8 +195,6 @@ void ForwardPass(i32 frameBufferId, DynamicBatching& batch, u32 gBufferFbo, i32 
     shaderLibrary.SetMat4(u.uiViewMat, camera->GetUIViewMatrix().m);
     shaderLibrary.SetMat4(u.uiProjMat, camera->GetUIProjectionMatrix().m);
     shaderLibrary.SetVec3(u.camPos, camera->eye);
-    // Transparent surfaces take the camera's fog like the shaded view behind them.
-    ApplyFog(cameraId, "forwardpass");
 
     batch.Sort(geometryInstances, camera->eye);
     if (shaderLibrary.currentProgram != 0) {
