@@ -32,20 +32,24 @@ void GeometryBatch::Clear() {
   opaque.clear();
   transparent.clear();
   sorted.clear();
+  ++revision;
 }
 
 void GeometryBatch::Add(u64 id, bool isTransparent) {
   if (Find(id) != 0) return;
   (isTransparent ? transparent : opaque).insert(id);
   dirty = true;
+  ++revision;
 }
 
 void GeometryBatch::Remove(u64 id) {
   switch (Find(id)) {
-    case 1: opaque.erase(id); dirty = true; break;
-    case 2: transparent.erase(id); dirty = true; break;
-    default: break;
+    case 1: opaque.erase(id); break;
+    case 2: transparent.erase(id); break;
+    default: return;
   }
+  dirty = true;
+  ++revision;
 }
 
 void GeometryBatch::Refresh(const GeometryInstanceMap& instances) {
@@ -60,6 +64,7 @@ void GeometryBatch::Refresh(const GeometryInstanceMap& instances) {
     (instance->renderInfo.color.a < 1.0f ? transparent : opaque).insert(id);
   }
   dirty = false;
+  ++revision;
 }
 
 void GeometryBatch::Sort(const GeometryInstanceMap& instances, const Core::Math::Vec3& eye) {
@@ -90,6 +95,13 @@ void GeometryBatch::Draw(const GeometryInstanceMap& instances, i32 which) {
   }
 }
 
+void DynamicBatching::RefreshShadowList() {
+  if (shadowListRevision == revision && shadowList.size() == opaque.size() + transparent.size()) return;
+  shadowList.assign(opaque.begin(), opaque.end());
+  shadowList.insert(shadowList.end(), transparent.begin(), transparent.end());
+  shadowListRevision = revision;
+}
+
 i32 GeometryBatch::Find(u64 id) const {
   if (opaque.count(id) != 0) return 1;
   if (transparent.count(id) != 0) return 2;
@@ -100,6 +112,7 @@ void UIBatching::Remove(u64 id) {
   if (Find(id) == 0) return;
   transparent.erase(id);
   dirty = true;
+  ++revision;
 }
 
 void UIBatching::Refresh(const GeometryInstanceMap& /*instances*/) {}
@@ -115,6 +128,7 @@ void UIBatching::AddUI(u64 id) {
   if (Find(id) != 0) return;
   transparent.insert(id);
   dirty = true;
+  ++revision;
 }
 
 }  // namespace Vantor

@@ -52,13 +52,23 @@ public:
   bool Contains(u64 id) const { return Find(id) != 0; }
 
   bool dirty = true;            // the sets must be filed again at the next refresh
+  u64 revision = 0;             // counts every change of the sets (add, remove, clear, refresh)
   std::set<u64> opaque;         // ids drawn in the opaque passes, ascending
   std::set<u64> transparent;    // ids drawn in the forward pass, ascending
   std::vector<u64> sorted;      // the transparent ids in drawing order after the last sort
 };
 
-// Every instance that is not screen-space UI.
-class DynamicBatching : public GeometryBatch {};
+// Every instance that is not screen-space UI, with the list the directional shadow pass walks.
+class DynamicBatching : public GeometryBatch {
+public:
+  // Rebuilds shadowList (every opaque id ascending, then every transparent id ascending) when the
+  // sets changed since it was built, or when its length differs from their total. The length
+  // alone would miss an exchange of members (one instance removed, another added).
+  void RefreshShadowList();
+
+  std::vector<u64> shadowList;   // the shadow casters' candidates, in drawing order
+  u64 shadowListRevision = ~0ull;  // `revision` when shadowList was built (none yet)
+};
 
 // Refreshed each frame and cleared when play stops; nothing files instances into it.
 class StaticBatching : public GeometryBatch {};

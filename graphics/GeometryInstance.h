@@ -35,7 +35,7 @@ struct RenderInfo {
   f32 roughness = 0.5f;                  // material factors
   f32 metallic = 0.5f;
   f32 ao = 0.5f;
-  RenderMode renderMode = RenderMode::COLOR;  // WIREFRAME is drawn as a line strip
+  RenderMode renderMode = RenderMode::COLOR;  // WIREFRAME draws the triangles' edges
   Core::Math::Mat4x4 modelViewMatrix = Core::Math::Mat4x4::Identity();  // written by the passes per camera
   bool ignoreLight = false;              // exempt from lighting
   bool isUI = false;                     // screen-space UI: filed into the UI batch at creation

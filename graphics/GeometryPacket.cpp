@@ -124,13 +124,15 @@ void GeometryPacket::QueueInstances(const std::vector<InstanceData>& records) {
 void GeometryPacket::Draw(bool wireframe) const {
   if (!IsDrawable()) return;
   glBindVertexArray(vao);
-  GLenum mode = GL_TRIANGLES;
   if (wireframe) {
+    // The index list is a list of triangles: a wireframe is their edges, not one strip through
+    // every index.
     glLineWidth(2.0f);
-    mode = GL_LINE_STRIP;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   }
-  glDrawElementsInstanced(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, nullptr,
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, nullptr,
                           static_cast<GLsizei>(instanceCount));
+  if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
 void GeometryPacket::DeleteGLObjects() {

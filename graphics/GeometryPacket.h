@@ -75,9 +75,10 @@ public:
   void UpdateInstances();
   // Queues `records` for the next draw: instances = a copy, instanceCount = their number.
   void QueueInstances(const std::vector<InstanceData>& records);
-  // Draws indexCount indices (GL_UNSIGNED_INT, offset 0) as instanceCount instances, as
-  // GL_TRIANGLES or, with `wireframe`, as one GL_LINE_STRIP 2 pixels wide (the line width is not
-  // set back). Binds the packet's vertex array; nothing happens while it is not drawable.
+  // Draws indexCount indices (GL_UNSIGNED_INT, offset 0) as instanceCount instances of
+  // GL_TRIANGLES; with `wireframe` the triangles' edges only, as lines 2 pixels wide (polygon mode
+  // GL_LINE for the draw, GL_FILL again after it; the line width is not set back). Binds the
+  // packet's vertex array; nothing happens while it is not drawable.
   void Draw(bool wireframe) const;
   // Deletes the GL objects (while a context is current) and sets their names to 0, so the packet
   // is no longer drawable; the lists stay.
@@ -121,6 +122,7 @@ public:
   u32 ebo = 0;                                // index buffer
   u32 instanceVbo = 0;                        // instance buffer
   std::vector<Vertex> changedVertices;        // an edited copy of the vertices
+  bool vertexBufferEdited = false;            // the vertex buffer holds (or is about to hold) changedVertices
   bool hasBounds = false;                     // boundsMin and boundsMax hold the vertices' box
   Core::Math::Vec3 boundsMin;                 // smallest vertex coordinates (ComputeBounds)
   Core::Math::Vec3 boundsMax;                 // largest vertex coordinates (ComputeBounds)

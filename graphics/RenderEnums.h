@@ -32,7 +32,7 @@ namespace Vantor {
 enum class RenderMode : i32 {
   COLOR = 0,      // material colour (and textures)
   NORMAL = 1,     // the normals as colours
-  WIREFRAME = 2,  // the index list drawn as one line strip, 2 pixels wide
+  WIREFRAME = 2,  // the triangles' edges, as lines 2 pixels wide
 };
 
 // Wrap mode of an instance's texture maps when it is drawn.

@@ -9,6 +9,7 @@
 #include "core/Event.h"
 #include "ecs/Entity.h"
 #include "ecs/Query.h"
+#include "graphics/Frame.h"
 #include "graphics/GeometryInstance.h"
 #include "graphics/GeometryPacket.h"
 #include "graphics/RendererInterface.h"
@@ -140,8 +141,7 @@ void RenderSystem::Update() {
       });
     }
   }
-  // STUB: `Vantor::RenderFrame`() is called here, after every entity is submitted, once the
-  // frame pipeline exists.
+  Vantor::RenderFrame(m_Link.EditorShown());
 }
 
 bool RenderSystem::HasGeometryInstance(u64 id) const { return FindInstance(id) != nullptr; }

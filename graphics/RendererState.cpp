@@ -36,6 +36,7 @@ PixelSize configuredSize = {1600, 900};
 PixelSize renderSize = {1600, 900};
 std::array<GBuffer, 2> gBuffers;
 DirShadowMap dirShadowMap;
+PixelSize dirShadowMapSize = {0, 0};
 u32 flatTexture = 0;
 ScreenQuad screenQuad;
 bool editorEnabled = false;

@@ -64,6 +64,8 @@ struct GBuffer {
 struct DirShadowMap {
   u32 fbo = 0;      // framebuffer object
   u32 texture = 0;  // depth texture
+  i32 width = 0;    // size the texture was made at, 0 until made
+  i32 height = 0;
 };
 
 // The full-screen quad: vertex array and vertex buffer, 0 until first drawn.
@@ -109,6 +111,7 @@ extern PixelSize configuredSize;                   // Config "Width" x "Height",
 extern PixelSize renderSize;                       // the size the views render at, from ComputeRenderSize
 extern std::array<GBuffer, 2> gBuffers;            // G-buffers by view framebuffer id (0 game, 1 editor)
 extern DirShadowMap dirShadowMap;                  // the shared directional shadow map
+extern PixelSize dirShadowMapSize;                 // size the shadow map is made at; 0 x 0: the configured size
 extern u32 flatTexture;                            // texture sampled as "gFlat"; nothing assigns it
 extern ScreenQuad screenQuad;                      // the full-screen quad
 extern bool editorEnabled;                         // the engine's editor-enabled flag, from RendererInit

@@ -40,14 +40,28 @@ uniform vec4 fogColor;
 
 const float PI = 3.14159265;
 
-// 1 where the shadow map sees the point, 0 where something nearer to the light covers it.
+// 1 where the shadow map sees the point, 0 where something nearer to the light covers it, in
+// between along a shadow's edge (3 x 3 texels averaged). The point is first moved off its surface
+// along the normal by about a texel of the map, and its depth biased by the surface's slope, so a
+// lit surface does not shadow itself in the map's steps.
 float DirectionalVisibility(vec3 worldPosition, vec3 normal, vec3 toLight) {
-  vec4 clip = lightSpaceProj * lightSpaceView * vec4(worldPosition, 1.0);
+  vec2 texel = 1.0 / vec2(textureSize(gDirShadowMap, 0));
+  // World size of one texel: the shadow volume spans 2 / proj[0][0] by 2 / proj[1][1].
+  float worldTexel = max(2.0 / abs(lightSpaceProj[0][0]) * texel.x, 2.0 / abs(lightSpaceProj[1][1]) * texel.y);
+  float cosine = clamp(dot(normal, toLight), 0.0, 1.0);
+  vec3 offsetPosition = worldPosition + normal * worldTexel * 1.5 * (1.0 - 0.5 * cosine);
+  vec4 clip = lightSpaceProj * lightSpaceView * vec4(offsetPosition, 1.0);
   vec3 coords = clip.xyz / clip.w * 0.5 + 0.5;
   if (coords.z > 1.0) return 1.0;
-  float bias = max(0.005 * (1.0 - dot(normal, toLight)), 0.0005);
-  float nearest = texture(gDirShadowMap, coords.xy).r;
-  return coords.z - bias > nearest ? 0.0 : 1.0;
+  float bias = mix(0.004, 0.0005, cosine);
+  float lit = 0.0;
+  for (int y = -1; y <= 1; ++y) {
+    for (int x = -1; x <= 1; ++x) {
+      float nearest = texture(gDirShadowMap, coords.xy + vec2(x, y) * texel).r;
+      lit += coords.z - bias > nearest ? 0.0 : 1.0;
+    }
+  }
+  return lit / 9.0;
 }
 
 // Cook-Torrance with a GGX distribution, Schlick-GGX geometry and Schlick's Fresnel term.

@@ -120,7 +120,7 @@ TEST_F(SystemGroupsTest, TheFixedRangeRunsOncePerFixedStepAndTheOthersOncePerFra
 TEST_F(SystemGroupsTest, TheSystemsAreGivenTheWindowAndStartWithTheirFlags) {
   auto* swap = dynamic_cast<Quor::BufferSwapSystem*>(list->systems[20].get());
   ASSERT_NE(swap, nullptr);
-  EXPECT_EQ(swap->Target(), *engine->window->GetNativeHandle());  // Init took the (absent) native window
+  EXPECT_EQ(swap->Window(), *engine->window->GetNativeHandle());  // Init took the (absent) native window
 
   // The editor system closes the window on a close request, with the editor hidden as well.
   Core::Event::Publish(WindowCloseEvent{});

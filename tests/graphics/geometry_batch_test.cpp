@@ -1,5 +1,6 @@
 // Geometry batches: filing by alpha on a dirty refresh, additions and removals, back-to-front
-// and UI ordering, and the batch's draw (active flag, opaque or transparent set, wireframe).
+// and UI ordering, the shadow list, and the batch's draw (active flag, opaque or transparent set,
+// wireframe).
 #include "graphics/GeometryBatch.h"
 
 #include <memory>
@@ -189,7 +190,7 @@ TEST_F(BatchDrawTest, DrawsTheActiveInstancesOfTheChosenSet) {
   EXPECT_EQ(VantorTest::CountPrimitives([&] { batch.Draw(instances, 0); }), 0u);
 }
 
-TEST_F(BatchDrawTest, AWireframeInstanceDrawsItsIndicesAsOneStripTwoPixelsWide) {
+TEST_F(BatchDrawTest, AWireframeInstanceDrawsItsTrianglesEdgesTwoPixelsWide) {
   VantorTest::RenderTarget target(8, 8);
   VantorTest::InstanceProgram program;
   Vantor::DynamicBatching batch;
@@ -198,10 +199,40 @@ TEST_F(BatchDrawTest, AWireframeInstanceDrawsItsIndicesAsOneStripTwoPixelsWide) 
   batch.Add(1, false);
   batch.Refresh(instances);
   glLineWidth(1.0f);
-  EXPECT_EQ(VantorTest::CountPrimitives([&] { batch.Draw(instances, 0); }), 35u * 2) << "36 indices: 35 segments";
+  EXPECT_EQ(VantorTest::CountPrimitives([&] { batch.Draw(instances, 0); }), 12u * 2)
+      << "the cube's 12 triangles per record, not one strip through its 36 indices";
   GLfloat width = 0.0f;
   glGetFloatv(GL_LINE_WIDTH, &width);
   EXPECT_EQ(width, 2.0f) << "and the width is not set back";
+  GLint mode[2] = {0, 0};
+  glGetIntegerv(GL_POLYGON_MODE, mode);
+  EXPECT_EQ(mode[0], GL_FILL) << "filled polygons again for the next draw";
+}
+
+TEST(BatchShadowList, IsRebuiltWhenItsMembersChangeAtAnEqualCount) {
+  GeometryInstanceMap instances;
+  Vantor::DynamicBatching batch;
+  for (const u64 id : {7u, 3u, 5u}) {
+    Put(instances, id, id == 5 ? 0.5f : 1.0f);
+    batch.Add(id, false);
+  }
+  batch.Refresh(instances);
+  batch.RefreshShadowList();
+  EXPECT_EQ(batch.shadowList, (std::vector<u64>{3, 7, 5})) << "opaque ids ascending, then transparent ones";
+
+  // One caster replaced by another within a frame: the total stays 3.
+  batch.Remove(7);
+  Put(instances, 9, 1.0f);
+  batch.Add(9, false);
+  batch.Refresh(instances);
+  batch.RefreshShadowList();
+  EXPECT_EQ(batch.shadowList, (std::vector<u64>{3, 9, 5}));
+
+  // A clean batch is not filed again, so its list is not rebuilt either.
+  const u64 before = batch.revision;
+  batch.Refresh(instances);
+  EXPECT_EQ(batch.revision, before);
+  EXPECT_EQ(batch.shadowListRevision, before);
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 // The GL test fixture every renderer test uses: an OpenGL 4.5 core context with the debug flag
-// on EGL surfaceless (no X server, no window), a debug callback that fails the running test on
-// any GL error, and pixel read-back helpers.
+// on EGL surfaceless (EglContext.h: no X server, no window), a debug callback that fails the
+// running test on any GL error, and pixel read-back helpers.
 //
-// The context is a Vantor::OpenGLContext, so it can be handed to Vantor::RendererInit and goes
-// through the renderer's own creation and release paths. Its default framebuffer is a pbuffer
-// of a chosen size (the "drawable"). GLEW is initialised when the context is made; Debian's GLEW
-// is built for GLX and reports "no GLX display" here while every entry point works.
+// GLEW is initialised when the context is made; Debian's GLEW is built for GLX and reports "no
+// GLX display" here while every entry point works.
 //
 // Shader compile and link errors are also GL debug errors (source "shader compiler"); a test
 // that feeds broken sources on purpose opens a ScopedShaderCompilerErrors for them.
@@ -19,42 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Types.h"
-#include "graphics/OpenGLContext.h"
+#include "EglContext.h"
 
 namespace VantorTest {
-
-// An OpenGL core context (4.6 asked, 4.5 accepted) on EGL surfaceless with a pbuffer of
-// `width` x `height` as its default framebuffer.
-class EglContext : public Vantor::OpenGLContext {
-public:
-  explicit EglContext(i32 width = 1280, i32 height = 720);
-  ~EglContext() override;
-
-  // The pbuffer's size.
-  bool GetDrawableSize(i32& width, i32& height) const override;
-
-  // Run by Release while the context is still current, just before it goes: tests check there
-  // what is (or is not) deleted by then.
-  std::function<void()> beforeRelease;
-  // When set, creating the platform context fails (a driver that offers no context).
-  bool failCreation = false;
-
-protected:
-  bool CreatePlatformContext() override;
-  bool MakePlatformCurrent() override;
-  ReleaseResult ReleasePlatformContext() override;
-
-private:
-  // One attempt at a core debug context of version major.minor with its pbuffer.
-  bool CreateVersion(i32 major, i32 minor);
-
-  i32 pbufferWidth = 0;      // size of the default framebuffer
-  i32 pbufferHeight = 0;
-  void* display = nullptr;   // EGLDisplay of the surfaceless platform
-  void* config = nullptr;    // EGLConfig with a pbuffer, RGBA8, depth 24, stencil 8
-  void* surface = nullptr;   // EGLSurface: the pbuffer
-  void* context = nullptr;   // EGLContext
-};
 
 // Installs the debug callback on the current context: every GL_DEBUG_TYPE_ERROR message fails
 // the running test (synchronous output, so the failure points at the call).
@@ -96,9 +61,10 @@ class GLTest : public ::testing::Test {
 protected:
   void SetUp() override;
   void TearDown() override;
-  // Replaces `context` by a new one, made current with the debug callback (for a test that lets
-  // the renderer release the first one and starts again).
-  void RenewContext();
+  // Replaces `context` by a new one whose default framebuffer is width x height, made current
+  // with the debug callback (for a test that lets the renderer release the first one and starts
+  // again, or needs another drawable size).
+  void RenewContext(i32 width = 1280, i32 height = 720);
 
   std::shared_ptr<EglContext> context;  // the test's context
 };
