@@ -53,13 +53,15 @@ struct DemoEntity {
   std::function<void(Zolt::EntityManager&, u64)> make;  // adds and sets its other components
 };
 
-// A built-in mesh of the given colour.
-std::function<void(Zolt::EntityManager&, u64)> Mesh(VT::MeshID mesh, Color4 color) {
-  return [mesh, color](Zolt::EntityManager& entities, u64 id) {
+// A built-in mesh of the given colour and metallic factor.
+std::function<void(Zolt::EntityManager&, u64)> Mesh(VT::MeshID mesh, Color4 color, f32 metallic = 0.0f) {
+  return [mesh, color, metallic](Zolt::EntityManager& entities, u64 id) {
     ASSERT_TRUE(entities.AddComponent<Quor::MeshRenderer>(id));
     Quor::MeshRenderer* renderer = entities.GetComponent<Quor::MeshRenderer>(id);
     renderer->SetMesh(mesh);
     renderer->SetColor(color);
+    renderer->SetMetallic(metallic);
+    renderer->SetRoughness(0.45f);
   };
 }
 
@@ -81,11 +83,11 @@ void MainCamera(Zolt::EntityManager& entities, u64 id) {
 }
 
 const std::vector<DemoEntity> kEntities = {
-    {7130250000000001001ull, "Main Camera", {0.0f, 3.0f, 10.0f}, {-15.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, &MainCamera},
-    {7130250000000001002ull, "Directional Light", {0.0f, 10.0f, 0.0f}, {-50.0f, 30.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
-     Lamp(Vantor::LightType::DIRECTIONAL, 1.0f, true)},
+    {7130250000000001001ull, "Main Camera", {0.0f, 3.0f, 9.0f}, {15.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, &MainCamera},
+    {7130250000000001002ull, "Directional Light", {0.0f, 10.0f, 0.0f}, {50.0f, 150.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
+     Lamp(Vantor::LightType::DIRECTIONAL, 3.0f, true)},
     {7130250000000001003ull, "Ambient Light", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
-     Lamp(Vantor::LightType::AMBIENT, 0.2f, false)},
+     Lamp(Vantor::LightType::AMBIENT, 0.3f, false)},
     {7130250000000001004ull, "Ground", {0.0f, 0.0f, 0.0f}, {-90.0f, 0.0f, 0.0f}, {20.0f, 20.0f, 1.0f},
      Mesh(VT::MeshID::PLANE, {0.6f, 0.6f, 0.6f, 1.0f})},
     {7130250000000001005ull, "Cube", {-3.0f, 0.5f, 0.0f}, {0.0f, 30.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
@@ -95,7 +97,7 @@ const std::vector<DemoEntity> kEntities = {
     {7130250000000001007ull, "Cylinder", {1.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
      Mesh(VT::MeshID::CYLINDER, {0.3f, 0.8f, 0.3f, 1.0f})},
     {7130250000000001008ull, "Torus", {3.0f, 0.5f, 0.0f}, {60.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
-     Mesh(VT::MeshID::TORUS, {0.9f, 0.7f, 0.2f, 1.0f})},
+     Mesh(VT::MeshID::TORUS, {0.9f, 0.7f, 0.2f, 1.0f}, 0.9f)},
 };
 
 // The demo's settings: the defaults, but started as the game (the editor is not part of the
