@@ -16,8 +16,10 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include "core/Event.h"
 #include "core/Scheduler.h"
 #include "engine/Engine.h"
+#include "engine/WindowEvents.h"
 #include "graphics/Light.h"
 #include "graphics/RendererState.h"
 
@@ -44,8 +46,10 @@ protected:
     platform.openConsole = [](DebugConsole&) {};
     engine = std::make_unique<QuorEngine>(scheduler, std::move(platform));
     ASSERT_TRUE(engine->Init());
+    Core::Event::Subscribe<WindowInactiveEvent>(&KeepActive, this);
   }
   void TearDown() override {
+    Core::Event::Unsubscribe<WindowInactiveEvent>(&KeepActive, this);
     if (engine != nullptr) engine->Shutdown();
     engine.reset();
     if (!previous.empty()) fs::current_path(previous);
@@ -73,6 +77,12 @@ protected:
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     return pixels;
+  }
+  // Other tests' windows on the same display may take the focus, and an inactive application
+  // runs no system: after the engine's own handler, this one makes the application active again.
+  static bool KeepActive(void* self, WindowInactiveEvent) {
+    static_cast<DemoPictureTest*>(self)->engine->appActive = true;
+    return false;
   }
   Quor::Light* Sun() { return engine->World()->entityManager.GetComponent<Quor::Light>(kSunId); }
 
