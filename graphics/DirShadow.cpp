@@ -73,21 +73,7 @@ Mat4x4 LookAtUp(const Vec3& eye, const Vec3& target, const Vec3& up) {
   }
   x.Normalize();
   const Vec3 y = Core::Math::Cross(z, x).Normalize();
-  Mat4x4 view;
-  view.m[0] = x.x;
-  view.m[1] = y.x;
-  view.m[2] = z.x;
-  view.m[4] = x.y;
-  view.m[5] = y.y;
-  view.m[6] = z.y;
-  view.m[8] = x.z;
-  view.m[9] = y.z;
-  view.m[10] = z.z;
-  view.m[12] = -Core::Math::Dot(x, eye);
-  view.m[13] = -Core::Math::Dot(y, eye);
-  view.m[14] = -Core::Math::Dot(z, eye);
-  view.m[15] = 1.0f;
-  return view;
+  return ViewFromAxes(x, y, z, eye);
 }
 
 Vec3 ShadowUpVector(const Vec3& direction) {

@@ -47,15 +47,7 @@ Vec4 TransformColumnMajor(const Mat4x4& m, const Vec4& v) {
   return r;
 }
 
-Mat4x4 LookAt(const Vec3& eye, const Vec3& target) {
-  const Vec3 z = Normalised(eye - target);
-  Vec3 x = Core::Math::Cross(kWorldUp, z);
-  if (!(Core::Math::LengthSquared(x) > 0.0f)) {
-    // Straight up or down: any horizontal x completes the frame; (1, 0, 0) keeps it a rotation.
-    x = {1.0f, 0.0f, 0.0f};
-  }
-  x.Normalize();
-  const Vec3 y = Normalised(Core::Math::Cross(z, x));
+Mat4x4 ViewFromAxes(const Vec3& x, const Vec3& y, const Vec3& z, const Vec3& eye) {
   Mat4x4 view;
   view.m[0] = x.x;
   view.m[1] = y.x;
@@ -71,6 +63,18 @@ Mat4x4 LookAt(const Vec3& eye, const Vec3& target) {
   view.m[14] = -Core::Math::Dot(z, eye);
   view.m[15] = 1.0f;
   return view;
+}
+
+Mat4x4 LookAt(const Vec3& eye, const Vec3& target) {
+  const Vec3 z = Normalised(eye - target);
+  Vec3 x = Core::Math::Cross(kWorldUp, z);
+  if (!(Core::Math::LengthSquared(x) > 0.0f)) {
+    // Straight up or down: any horizontal x completes the frame; (1, 0, 0) keeps it a rotation.
+    x = {1.0f, 0.0f, 0.0f};
+  }
+  x.Normalize();
+  const Vec3 y = Normalised(Core::Math::Cross(z, x));
+  return ViewFromAxes(x, y, z, eye);
 }
 
 // ---------------------------------------------------------------------------------------------

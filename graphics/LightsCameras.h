@@ -43,6 +43,10 @@ Core::Math::Vec4 TransformColumnMajor(const Core::Math::Mat4x4& m, const Core::M
 // Looking straight up or down (z parallel to the world up, where the cross product vanishes)
 // takes x = (1, 0, 0), so the view stays a rotation.
 Core::Math::Mat4x4 LookAt(const Core::Math::Vec3& eye, const Core::Math::Vec3& target);
+// The view matrix of the orthonormal frame x, y, z (z pointing back from the view) placed at
+// `eye`, laid out as LookAt describes; shared by every look-at.
+Core::Math::Mat4x4 ViewFromAxes(const Core::Math::Vec3& x, const Core::Math::Vec3& y, const Core::Math::Vec3& z,
+                                const Core::Math::Vec3& eye);
 
 // Indices of the six frustum planes in RenderCamera::frustumPlanes.
 enum FrustumPlane : i32 {
