@@ -2,6 +2,7 @@
 // quads.
 #include "graphics/TextRenderer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -21,9 +22,12 @@ namespace fs = std::filesystem;
 
 constexpr u32 kPixelSize = 48;        // face height every font is rendered at
 constexpr i32 kCharacterCount = 128;  // characters 0 to 127
-constexpr i32 kFloatsPerVertex = 5;   // x, y, z, u, v
+constexpr i32 kFloatsPerVertex = 10;  // x, y, z, u, v, layer, r, g, b, a
 constexpr i32 kQuadVertices = 6;
 constexpr f32 kUnitsPerPixel = 0.01f;
+// Largest glyph bitmap side taken (a 48-pixel face needs about 60); a larger one is a glyph
+// that cannot be rendered, so that no font can make a glyph array of absurd size.
+constexpr u32 kMaxGlyphSide = 512;
 
 // The glyph bitmap FreeType rendered, as tight rows of one byte per pixel (top row first, as
 // the quad's texture coordinates expect). False for a bitmap kind a font texture cannot hold.
@@ -71,6 +75,37 @@ u32 MakeGlyphTexture(const std::vector<u8>& pixels, u32 width, u32 rows) {
   return texture;
 }
 
+// The glyph array of a font: each glyph's pixels (tight rows, top first) at the origin of the
+// layer of its character.
+GlyphArray MakeGlyphArray(const GlyphMap& glyphs, const std::map<i8, std::vector<u8>>& pixels) {
+  GlyphArray array;
+  u32 largest = 1;
+  for (const auto& [c, g] : glyphs) {
+    (void)c;
+    largest = std::max({largest, static_cast<u32>(g.width), static_cast<u32>(g.height)});
+  }
+  u32 side = 1;
+  while (side < largest) side *= 2;
+  array.side = static_cast<f32>(side);
+  glCreateTextures(GL_TEXTURE_2D_ARRAY, 1, &array.texture);
+  glTextureStorage3D(array.texture, 1, GL_R8, static_cast<GLsizei>(side), static_cast<GLsizei>(side), kCharacterCount);
+  glClearTexImage(array.texture, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+  glTextureParameteri(array.texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTextureParameteri(array.texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTextureParameteri(array.texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTextureParameteri(array.texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  for (const auto& [c, g] : glyphs) {
+    const std::size_t layer = static_cast<std::size_t>(c);
+    array.sizes[2 * layer] = g.width;
+    array.sizes[2 * layer + 1] = g.height;
+    const std::vector<u8>& bitmap = pixels.at(c);
+    if (bitmap.empty()) continue;
+    glTextureSubImage3D(array.texture, 0, 0, 0, static_cast<GLint>(layer), static_cast<GLsizei>(g.width),
+                        static_cast<GLsizei>(g.height), 1, GL_RED, GL_UNSIGNED_BYTE, bitmap.data());
+  }
+  return array;
+}
+
 void DeleteGlyphTextures(GlyphMap& glyphs) {
   for (auto& [character, glyph] : glyphs) {
     (void)character;
@@ -103,17 +138,26 @@ void TextRenderer::Init(ShaderLibrary& shaderLibrary) {
   glGenBuffers(1, &vbo);
   glBindVertexArray(vao);
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(f32) * kFloatsPerVertex * kQuadVertices, nullptr, GL_DYNAMIC_DRAW);
+  bufferBytes = static_cast<i64>(sizeof(f32)) * kFloatsPerVertex * kQuadVertices;
+  glBufferData(GL_ARRAY_BUFFER, bufferBytes, nullptr, GL_STREAM_DRAW);
+  constexpr GLsizei kStride = kFloatsPerVertex * sizeof(f32);
+  const auto offset = [](std::size_t floats) { return reinterpret_cast<const void*>(floats * sizeof(f32)); };
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kFloatsPerVertex * sizeof(f32), nullptr);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, offset(0));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kFloatsPerVertex * sizeof(f32),
-                        reinterpret_cast<const void*>(3 * sizeof(f32)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kStride, offset(3));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, kStride, offset(5));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, kStride, offset(6));
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindVertexArray(0);
 
-  projectionLocation = program != 0 ? glGetUniformLocation(program, "projection") : -1;
-  viewLocation = program != 0 ? glGetUniformLocation(program, "view") : -1;
+  const auto location = [this](const char* name) { return program != 0 ? glGetUniformLocation(program, name) : -1; };
+  projectionLocation = location("projection");
+  viewLocation = location("view");
+  glyphSizesLocation = location("glyphSizes");
+  glyphArraySideLocation = location("glyphArraySide");
 }
 
 void TextRenderer::LoadFont(const std::string& path) {
@@ -133,10 +177,8 @@ void TextRenderer::LoadFont(const std::string& path) {
   FT_Set_Pixel_Sizes(face, 0, kPixelSize);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-  GLint maxSide = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
   GlyphMap glyphs;
-  std::vector<u8> pixels;
+  std::map<i8, std::vector<u8>> pixels;
   for (i32 c = 0; c < kCharacterCount; ++c) {
     if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) != 0) {
       Core::Log::App()->warn("ERROR::FREETYTPE: Failed to load Glyph");
@@ -144,15 +186,16 @@ void TextRenderer::LoadFont(const std::string& path) {
     }
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
-    // A bitmap no texture can hold (an unknown pixel kind, larger than GL allows) is a glyph
-    // that cannot be rendered.
-    if (static_cast<i64>(bitmap.width) > maxSide || static_cast<i64>(bitmap.rows) > maxSide ||
-        !TightGlyphPixels(bitmap, pixels)) {
+    // A bitmap no glyph texture can hold (an unknown pixel kind, too large) is a glyph that
+    // cannot be rendered.
+    std::vector<u8>& tight = pixels[static_cast<i8>(c)];
+    if (bitmap.width > kMaxGlyphSide || bitmap.rows > kMaxGlyphSide || !TightGlyphPixels(bitmap, tight)) {
+      pixels.erase(static_cast<i8>(c));
       Core::Log::App()->warn("ERROR::FREETYTPE: Failed to load Glyph");
       continue;
     }
     Glyph glyph;
-    glyph.texture = MakeGlyphTexture(pixels, bitmap.width, bitmap.rows);
+    glyph.texture = MakeGlyphTexture(tight, bitmap.width, bitmap.rows);
     glyph.width = static_cast<f32>(bitmap.width);
     glyph.height = static_cast<f32>(bitmap.rows);
     glyph.bearingX = static_cast<f32>(slot->bitmap_left);
@@ -164,65 +207,106 @@ void TextRenderer::LoadFont(const std::string& path) {
   FT_Done_Face(face);
 
   reportedMissingFonts.erase(path);
+  glyphArrays[path] = MakeGlyphArray(glyphs, pixels);
   fonts[path] = std::move(glyphs);
 }
 
 bool TextRenderer::HasFont(const std::string& key) const { return fonts.count(key) != 0; }
 
-void TextRenderer::DrawText(const std::string& text, const Core::Math::Vec3& position,
-                            const Core::Math::Vec3& scale, const Color4& color, const std::string& fontKey,
-                            f32 lineSpacing) {
-  if (fontKey.empty()) return;
+const GlyphMap* TextRenderer::FontForDrawing(const std::string& fontKey) {
+  if (fontKey.empty()) return nullptr;
   const auto font = fonts.find(fontKey);
-  if (font == fonts.end()) {
-    if (reportedMissingFonts.insert(fontKey).second) {
-      Core::Log::App()->warn("Text in font {0} is not drawn: the font is not loaded", fontKey);
-    }
-    return;
+  if (font != fonts.end()) return &font->second;
+  if (reportedMissingFonts.insert(fontKey).second) {
+    Core::Log::App()->warn("Text in font {0} is not drawn: the font is not loaded", fontKey);
   }
-  if (library == nullptr || vao == 0) return;
-  const GlyphMap& glyphs = font->second;
+  return nullptr;
+}
 
-  library->UseProgramId(program);
-  library->SetVec4(library->UniformLocation("textColor"), color);
-  glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(vao);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+GlyphTable MakeGlyphTable(const GlyphMap& glyphs) {
+  GlyphTable table{};
+  for (const auto& [c, g] : glyphs) {
+    if (c >= 0) table[static_cast<std::size_t>(c)] = &g;
+  }
+  return table;
+}
 
+void TextRenderer::AppendText(const GlyphTable& table, const std::string& text, const Core::Math::Vec3& position,
+                              const Core::Math::Vec3& scale, const Color4& color, f32 lineSpacing) {
   const f32 sx = scale.x * kUnitsPerPixel;
   const f32 sy = scale.y * kUnitsPerPixel;
   f32 penX = position.x;
   f32 penY = position.y;
   const f32 z = position.z;
+  // The buffer only grows: its floats are overwritten, never cleared.
+  std::size_t used = vertexFloats;
+  const std::size_t most = used + text.size() * kQuadVertices * kFloatsPerVertex;
+  if (vertices.size() < most) vertices.resize(most);
   for (const char ch : text) {
-    const auto found = glyphs.find(static_cast<i8>(ch));
+    // Bytes 128 to 255 are negative characters: no font has a glyph for them.
+    const Glyph* g = ch >= 0 ? table[static_cast<std::size_t>(ch)] : nullptr;
     if (ch == '\n') {
-      const u32 advance = found != glyphs.end() ? found->second.advance : 0;
+      const u32 advance = g != nullptr ? g->advance : 0;
       penY -= static_cast<f32>(advance / 64) * sy + lineSpacing;
       penX = position.x;
       continue;
     }
     // A character without a glyph (bytes 128 to 255, characters the font could not render)
     // neither draws nor moves the pen.
-    if (found == glyphs.end()) continue;
-    const Glyph& g = found->second;
-    const f32 x = penX + g.bearingX * sx;
-    const f32 y = penY - (g.height - g.bearingY) * sy;
-    const f32 w = g.width * sx;
-    const f32 h = g.height * sy;
-    const f32 quad[kQuadVertices][kFloatsPerVertex] = {
-        {x, y + h, z, 0.0f, 0.0f},     {x, y, z, 0.0f, 1.0f},     {x + w, y, z, 1.0f, 1.0f},
-        {x, y + h, z, 0.0f, 0.0f},     {x + w, y, z, 1.0f, 1.0f}, {x + w, y + h, z, 1.0f, 0.0f},
-    };
-    glBindTexture(GL_TEXTURE_2D, g.texture);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(quad), quad);
-    glDrawArrays(GL_TRIANGLES, 0, kQuadVertices);
-    penX += static_cast<f32>(g.advance / 64) * sx;
+    if (g == nullptr) continue;
+    // A glyph without a bitmap (the space) covers no pixel: only the pen moves.
+    if (g->width > 0.0f && g->height > 0.0f) {
+      const f32 x = penX + g->bearingX * sx;
+      const f32 y = penY - (g->height - g->bearingY) * sy;
+      const f32 w = g->width * sx;
+      const f32 h = g->height * sy;
+      const f32 layer = static_cast<f32>(ch);
+      // Two triangles: top left, bottom left, bottom right; top left, bottom right, top right.
+      const f32 corners[kQuadVertices][4] = {{x, y + h, 0.0f, 0.0f}, {x, y, 0.0f, 1.0f},     {x + w, y, 1.0f, 1.0f},
+                                             {x, y + h, 0.0f, 0.0f}, {x + w, y, 1.0f, 1.0f}, {x + w, y + h, 1.0f, 0.0f}};
+      f32* out = vertices.data() + used;
+      for (const auto& k : corners) {
+        const f32 vertex[kFloatsPerVertex] = {k[0], k[1], z, k[2], k[3], layer, color.r, color.g, color.b, color.a};
+        out = std::copy(std::begin(vertex), std::end(vertex), out);
+      }
+      used += kQuadVertices * kFloatsPerVertex;
+    }
+    penX += static_cast<f32>(g->advance / 64) * sx;
   }
+  vertexFloats = used;
+}
 
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindVertexArray(0);
-  glBindTexture(GL_TEXTURE_2D, 0);
+void TextRenderer::Flush(const std::string& fontKey) {
+  if (vertexFloats == 0) return;
+  const auto array = glyphArrays.find(fontKey);
+  if (array != glyphArrays.end()) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const i64 bytes = static_cast<i64>(vertexFloats * sizeof(f32));
+    // New storage for every draw, so that writing never waits for the previous draw.
+    bufferBytes = std::max(bufferBytes, bytes);
+    glBufferData(GL_ARRAY_BUFFER, bufferBytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
+    if (glyphSizesLocation >= 0) glUniform2fv(glyphSizesLocation, kCharacterCount, array->second.sizes.data());
+    if (glyphArraySideLocation >= 0) glUniform1f(glyphArraySideLocation, array->second.side);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, array->second.texture);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertexFloats / kFloatsPerVertex));
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+  }
+  vertexFloats = 0;
+}
+
+void TextRenderer::DrawText(const std::string& text, const Core::Math::Vec3& position,
+                            const Core::Math::Vec3& scale, const Color4& color, const std::string& fontKey,
+                            f32 lineSpacing) {
+  const GlyphMap* glyphs = FontForDrawing(fontKey);
+  if (glyphs == nullptr || library == nullptr || vao == 0) return;
+  library->UseProgramId(program);
+  AppendText(MakeGlyphTable(*glyphs), text, position, scale, color, lineSpacing);
+  Flush(fontKey);
 }
 
 void TextRenderer::Shutdown() {
@@ -236,20 +320,30 @@ void TextRenderer::Shutdown() {
     (void)key;
     DeleteGlyphTextures(glyphs);
   }
+  for (auto& [key, array] : glyphArrays) {
+    (void)key;
+    if (array.texture != 0) glDeleteTextures(1, &array.texture);
+  }
   Forget();
 }
 
 void TextRenderer::Forget() {
   vbo = 0;
   vao = 0;
+  bufferBytes = 0;
+  vertices = {};
+  vertexFloats = 0;
   if (freeType != nullptr) FT_Done_FreeType(freeType);
   freeType = nullptr;
   fonts.clear();
+  glyphArrays.clear();
   reportedMissingFonts.clear();
   program = 0;
   library = nullptr;
   projectionLocation = -1;
   viewLocation = -1;
+  glyphSizesLocation = -1;
+  glyphArraySideLocation = -1;
 }
 
 void GenerateFonts(const std::string& folder) {
@@ -267,16 +361,27 @@ void GenerateFonts(const std::string& folder) {
 
 void DrawTextInstances(const Core::Math::Mat4x4& projection, const Core::Math::Mat4x4& view) {
   TextRenderer& renderer = textRenderer;
-  if (renderer.library == nullptr) return;
+  if (renderer.library == nullptr || renderer.vao == 0) return;
   renderer.library->UseProgramId(renderer.program);
   renderer.library->SetMat4(renderer.projectionLocation, projection.m);
   renderer.library->SetMat4(renderer.viewLocation, view.m);
+  // Consecutive records in one font are drawn with one call, in table order.
+  const std::string* runFont = nullptr;
+  GlyphTable runGlyphs{};
   for (const auto& [id, instance] : textInstances) {
     (void)id;
     if (instance.active == 0) continue;
-    renderer.DrawText(instance.text, instance.position, instance.scale, instance.color, instance.fontName,
-                      instance.lineSpacing);
+    if (runFont == nullptr || instance.fontName != *runFont) {
+      const GlyphMap* glyphs = renderer.FontForDrawing(instance.fontName);
+      if (glyphs == nullptr) continue;
+      if (runFont != nullptr) renderer.Flush(*runFont);
+      runFont = &instance.fontName;
+      runGlyphs = MakeGlyphTable(*glyphs);
+    }
+    renderer.AppendText(runGlyphs, instance.text, instance.position, instance.scale, instance.color,
+                        instance.lineSpacing);
   }
+  if (runFont != nullptr) renderer.Flush(*runFont);
 }
 
 }  // namespace Vantor

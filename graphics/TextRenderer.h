@@ -13,13 +13,21 @@
 // font has no glyph for are neither drawn nor advance the pen. A line feed starts a new line at
 // the text's own x, lower by the line-feed glyph's advance plus the line spacing.
 //
+// Drawing batches the glyph quads: each font also keeps its glyphs in one array texture (one
+// layer per character), and the UI pass writes the quads of consecutive records in the same font
+// into one vertex buffer (colour per quad) drawn with one call. The picture is the one of
+// drawing every glyph quad on its own with its glyph's texture, pixel for pixel, in the same
+// order.
+//
 // The glyph textures and buffers are GL objects: Vantor::RendererShutdown releases them (through
 // TextRenderer::Shutdown) while the context still exists; the destructor at process exit makes
 // no GL call. Everything here runs on the main thread, which owns the context.
 #pragma once
+#include <array>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -44,6 +52,20 @@ struct Glyph {
 // A font's glyphs by character (0 to 127; a character the font could not render is absent).
 using GlyphMap = std::map<i8, Glyph>;
 
+// A font's glyphs by character code for drawing: null where the font has none.
+using GlyphTable = std::array<const Glyph*, 128>;
+
+// The table of `glyphs`.
+GlyphTable MakeGlyphTable(const GlyphMap& glyphs);
+
+// A font's glyphs as one array texture for batched drawing: the glyph of character c at the
+// origin of layer c, the rest of each layer empty.
+struct GlyphArray {
+  u32 texture = 0;                  // GL_TEXTURE_2D_ARRAY, GL_R8, side x side x 128
+  f32 side = 0.0f;                  // layer width and height: a power of two fitting every glyph
+  std::array<f32, 256> sizes = {};  // width and height in texels of each layer's glyph (0: none)
+};
+
 // The renderer's text record of one UI text entity, kept in Vantor::textInstances.
 struct TextInstance {
   u8 active = 1;                                          // 0: not drawn
@@ -66,11 +88,12 @@ public:
 
   // Keeps `shaderLibrary`, takes the "freetypefont" program and makes it current, starts
   // FreeType ("ERROR::FREETYPE: Could not init FreeType Library" and nothing more on failure),
-  // then makes the vertex array and buffer and keeps the "projection" and "view" locations.
+  // then makes the vertex array and buffer and keeps the uniform locations.
   // Called by Vantor::RendererInit with the context current; a previous start is shut down first.
   void Init(ShaderLibrary& shaderLibrary);
   // Loads the font file at `path` under the key `path` as given (the file is opened with every
-  // "\" turned into "/"); a key held already is not loaded again. A missing file logs
+  // "\" turned into "/"): a glyph texture per character and the font's glyph array. A key held
+  // already is not loaded again. A missing file logs
   // "ERROR::FREETYPE: Failed to load font_name", a file FreeType cannot open "ERROR::FREETYPE:
   // Failed to load font", a character it cannot render "ERROR::FREETYTPE: Failed to load Glyph".
   void LoadFont(const std::string& path);
@@ -92,11 +115,27 @@ public:
   ShaderLibrary* library = nullptr;          // whose current-program value the text shares
   FT_Library freeType = nullptr;             // null before Init and when FreeType did not start
   std::map<std::string, GlyphMap> fonts;     // font key -> its glyphs
-  u32 vao = 0;                               // vertex array: 0 position (3 floats), 1 uv (2 floats)
-  u32 vbo = 0;                               // vertex buffer of one glyph quad (6 x 5 floats)
+  std::map<std::string, GlyphArray> glyphArrays;  // font key -> its glyphs' array texture
+  u32 vao = 0;                               // vertex array: 0 position, 1 uv, 2 layer, 3 colour
+  u32 vbo = 0;                               // vertex buffer of the quads of one draw
+  i64 bufferBytes = 0;                       // storage size of vbo
+  std::vector<f32> vertices;                 // quads of the next draw, 10 floats a vertex; only grows
+  std::size_t vertexFloats = 0;              // floats of vertices the next draw takes
   i32 projectionLocation = -1;               // "projection" of "freetypefont"
   i32 viewLocation = -1;                     // "view" of "freetypefont"
+  i32 glyphSizesLocation = -1;               // "glyphSizes" of "freetypefont"
+  i32 glyphArraySideLocation = -1;           // "glyphArraySide" of "freetypefont"
   std::set<std::string> reportedMissingFonts;  // font keys a draw has reported as not held
+
+private:
+  // The glyphs of `fontKey` for drawing, or null (a non-empty key not held is reported once).
+  const GlyphMap* FontForDrawing(const std::string& fontKey);
+  // Appends the quads of one text in the font of `table` to `vertices`.
+  void AppendText(const GlyphTable& table, const std::string& text, const Core::Math::Vec3& position,
+                  const Core::Math::Vec3& scale, const Color4& color, f32 lineSpacing);
+  // Draws `vertices` with the glyph array of `fontKey` in one call and empties them.
+  void Flush(const std::string& fontKey);
+  friend void DrawTextInstances(const Core::Math::Mat4x4& projection, const Core::Math::Mat4x4& view);
 };
 
 // Loads every file of `folder` (not its sub-folders) whose name does not contain ".meta" into

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "support/DemoScene.h"
 #include "support/FrameTest.h"
 #include "support/TestFiles.h"
+#include "support/TextReference.h"
 
 namespace {
 
@@ -355,6 +357,92 @@ TEST_F(TextRendererTest, AGlyphFreeTypeCannotRenderIsLeftOutAndTakesNoRoom) {
   EXPECT_FALSE(TextBox(without).Empty());
   EXPECT_EQ(VantorTest::CountDifferentPixels(Draw("EHE", at, {1, 1, 1}, 0.0f, key), without, 0), 0u);
   EXPECT_EQ(glyphs.size(), 127u) << "drawing entered no glyph";
+}
+
+// Colour of the game view after `draw` ran on it cleared to the background, with the UI pass's
+// depth test, as RGBA floats.
+std::vector<f32> GameViewAfter(const std::function<void()>& draw) {
+  const auto& game = Vantor::frameBuffers.at(Vantor::kGameViewFrameBuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, game->fbo);
+  glViewport(0, 0, game->width, game->height);
+  glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  draw();
+  glDisable(GL_DEPTH_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  std::vector<f32> pixels(static_cast<std::size_t>(game->width) * game->height * 4);
+  const u32 texture = game->colorAttachments.at(0).texture;
+  glGetTextureImage(texture, 0, GL_RGBA, GL_FLOAT, static_cast<GLsizei>(pixels.size() * sizeof(f32)), pixels.data());
+  return pixels;
+}
+
+TEST_F(TextRendererTest, BatchedDrawingGivesThePictureOfDrawingEachGlyphWithItsOwnTexture) {
+  const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+  Vantor::textRenderer.LoadFont(FontKey());
+  Vantor::textRenderer.LoadFont(serif);
+  ASSERT_TRUE(Vantor::textRenderer.HasFont(serif));
+  struct Record {
+    const char* text;
+    Vec3 position, scale;
+    Color4 color;
+    bool serif;
+    f32 lineSpacing;
+  };
+  // Minified, magnified and stretched glyphs, translucent colours, overlaps in depth and in
+  // drawing order, line feeds, characters without glyphs, two fonts taking turns.
+  const Record records[] = {
+      {"The quick brown fox", {-1.55f, 0.55f, 0.0f}, {0.37f, 0.37f, 1}, {1, 1, 1, 1}, false, 0.0f},
+      {"jumps over\nthe lazy dog", {-1.5f, 0.3f, 0.2f}, {0.61f, 0.5f, 1}, {1, 0.5f, 0.2f, 0.7f}, true, 0.05f},
+      {"Wg@#{}|~", {-0.2f, -0.1f, -0.3f}, {1.7f, 1.7f, 1}, {0.3f, 0.9f, 0.4f, 0.5f}, false, 0.0f},
+      {"\x01\t caf\xC3\xA9 0123456789", {-1.6f, -0.7f, 0.0f}, {0.45f, 0.8f, 1}, {0.5f, 0.6f, 1, 1}, true, 0.0f},
+      {"overlap", {-0.1f, -0.05f, 0.1f}, {1.1f, 1.1f, 1}, {1, 0.2f, 0.2f, 0.6f}, true, 0.0f},
+      {"!\"$%&'()*+,-./:;<=>?[]^_`", {-1.58f, -0.4f, 0.0f}, {0.52f, 0.52f, 1}, {1, 1, 0.3f, 0.9f}, false, 0.0f},
+  };
+  u64 id = 700;
+  for (const Record& r : records) {
+    Vantor::TextInstance& record = *Vantor::AddTextInstance(id++);
+    record.text = r.text;
+    record.position = r.position;
+    record.scale = r.scale;
+    record.color = r.color;
+    record.fontName = r.serif ? serif : FontKey();
+    record.lineSpacing = r.lineSpacing;
+  }
+  Vantor::RenderCamera& camera = Vantor::cameras.at(kUICamera);
+  const Core::Math::Mat4x4 projection = camera.GetUIProjectionMatrix();
+  const Core::Math::Mat4x4 view = camera.GetUIViewMatrix();
+
+  const std::vector<f32> batched = GameViewAfter([&] { Vantor::DrawTextInstances(projection, view); });
+  VantorTest::PerGlyphTextDrawer perGlyph;
+  const std::vector<f32> reference = GameViewAfter([&] { perGlyph.Draw(projection, view); });
+  ASSERT_EQ(batched.size(), reference.size());
+  u64 different = 0;
+  u64 text = 0;
+  for (std::size_t i = 0; i < batched.size(); i += 4) {
+    if (reference[i] != 0.2f || reference[i + 1] != 0.2f || reference[i + 2] != 0.2f) ++text;
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (batched[i + k] != reference[i + k]) {
+        ++different;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(text, 2000u) << "the texts cover part of the view";
+  EXPECT_EQ(different, 0u) << "pixels differ from drawing glyph by glyph";
+
+  // One text at a time through DrawText, with the camera's matrices set by the caller.
+  const std::vector<f32> oneByOne = GameViewAfter([&] {
+    Vantor::TextRenderer& renderer = Vantor::textRenderer;
+    Vantor::shaderLibrary.UseProgramId(renderer.program);
+    Vantor::shaderLibrary.SetMat4(renderer.projectionLocation, projection.m);
+    Vantor::shaderLibrary.SetMat4(renderer.viewLocation, view.m);
+    for (const auto& [key, r] : Vantor::textInstances) {
+      (void)key;
+      renderer.DrawText(r.text, r.position, r.scale, r.color, r.fontName, r.lineSpacing);
+    }
+  });
+  EXPECT_TRUE(oneByOne == reference) << "DrawText gives the same picture";
 }
 
 TEST_F(TextRendererTest, TheRendererShutdownDeletesTheGlyphTexturesAndTextBuffersWhileTheContextIsCurrent) {
