@@ -303,7 +303,9 @@ void TextRenderer::DrawText(const std::string& text, const Core::Math::Vec3& pos
                             const Core::Math::Vec3& scale, const Color4& color, const std::string& fontKey,
                             f32 lineSpacing) {
   const GlyphMap* glyphs = FontForDrawing(fontKey);
-  if (glyphs == nullptr || library == nullptr || vao == 0) return;
+  // Without its program (a shader that did not build) or its buffers (FreeType did not start)
+  // nothing can be drawn.
+  if (glyphs == nullptr || library == nullptr || program == 0 || vao == 0) return;
   library->UseProgramId(program);
   AppendText(MakeGlyphTable(*glyphs), text, position, scale, color, lineSpacing);
   Flush(fontKey);
@@ -361,7 +363,7 @@ void GenerateFonts(const std::string& folder) {
 
 void DrawTextInstances(const Core::Math::Mat4x4& projection, const Core::Math::Mat4x4& view) {
   TextRenderer& renderer = textRenderer;
-  if (renderer.library == nullptr || renderer.vao == 0) return;
+  if (renderer.library == nullptr || renderer.program == 0 || renderer.vao == 0) return;
   renderer.library->UseProgramId(renderer.program);
   renderer.library->SetMat4(renderer.projectionLocation, projection.m);
   renderer.library->SetMat4(renderer.viewLocation, view.m);
