@@ -160,12 +160,19 @@ TEST(ConditionalNodeTick, RunsItsChildOnceWhenTheConditionHolds) {
   auto node = std::make_shared<ConditionalNode>(board);
   node->condition = "hp >= 10";
 
-  // Without a child: IDLE, next unchanged, nothing evaluated.
+  // Without a child: IDLE, next unchanged, nothing evaluated (for the loop as well).
   {
     Support::LogCapture log;
     BTNodeRef next = node;
     EXPECT_EQ(node->Tick(RUNNING, next, 0, 0), IDLE);
     EXPECT_EQ(next.lock(), node);
+    auto loop = std::make_shared<ConditionalLoopNode>(board);
+    loop->condition = "missing == 1";
+    next = loop;
+    EXPECT_EQ(loop->Tick(RUNNING, next, 0, 0), IDLE);
+    EXPECT_EQ(next.lock(), loop);
+    EXPECT_EQ(loop->status, IDLE);
+    EXPECT_TRUE(log.Lines().empty());
   }
 
   auto task = Task("A", {FAILURE});
