@@ -15,6 +15,7 @@
 #include "engine/EngineEvents.h"
 #include "engine/SystemGroups.h"
 #include "graphics/GraphicsReflection.h"
+#include "physics/PhysicsReflection.h"
 #include "platform/GLContext.h"
 #include "platform/KeyCodes.h"
 #include "resources/AssetObj.h"
@@ -35,6 +36,7 @@ void RegisterEngineReflection() {
   RegisterResourceReflection();
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
+  Quor::RegisterPhysicsReflection();
   Quor::AI::RegisterBTReflection();
   RegisterSettingsReflection();
 }
@@ -150,6 +152,8 @@ bool QuorEngine::Init() {
   }
 
   // 22-24: the physics world, the component types, the system groups.
+  physicsWorld.SetWorld(world);
+  physicsWorld.matrix.definedLayers = &generalSettings.Layers;
   physicsWorld.SetGravity(physicsWorld.settings.Gravity);
   physicsWorld.Clear();
   ecs.registry.RegisterComponentTypes();
