@@ -11,7 +11,11 @@
 #include "core/Log.h"
 #include "core/Reflection.h"
 #include "ecs/Entity.h"
+#include "ai/AIResourceTypes.h"
+#include "animation/AnimationResourceTypes.h"
+#include "audio/AudioResourceTypes.h"
 #include "engine/EngineEvents.h"
+#include "engine/ResourceTypeTable.h"
 #include "engine/SystemGroups.h"
 #include "graphics/GraphicsReflection.h"
 #include "platform/GLContext.h"
@@ -23,6 +27,7 @@
 #include "scene/PlayEvents.h"
 #include "scene/Prefab.h"
 #include "scene/SceneReflection.h"
+#include "scripting/ScriptingResourceTypes.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +39,10 @@ void RegisterEngineReflection() {
   RegisterResourceReflection();
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
+  RegisterScriptingResourceReflection();
+  RegisterAudioResourceReflection();
+  RegisterAnimationResourceReflection();
+  RegisterAIResourceReflection();
   RegisterSettingsReflection();
 }
 
@@ -93,7 +102,7 @@ bool QuorEngine::Init() {
   // 1-6: the settings files; a missing file keeps the defaults.
   config.Load();
   generalSettings.Load();
-  if (renderSettings.Load()) Vantor::renderResolution = renderSettings.renderResolution;
+  if (LoadRenderSettings(renderSettings)) Vantor::renderResolution = renderSettings.renderResolution;
   editorSettings.Load();
   editorEnabled = config.Editor;
   audioSettings.Load();
@@ -130,7 +139,7 @@ bool QuorEngine::Init() {
   const f32 startTime = window->GetTime();
 
   // 17-18: the resource types, then every file below "Assets" (a missing folder is logged).
-  resourceManager.RegisterResourceTypes();
+  RegisterResourceTypes(resourceManager);
   resourceManager.RegisterAssets();
 
   // 19-21: the input, the renderer with its viewport, the swap interval.
