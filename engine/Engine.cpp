@@ -5,15 +5,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ai/AIResourceTypes.h"
+#include "ai/bt/BTReflection.h"
+#include "animation/AnimationResourceTypes.h"
+#include "audio/AudioResourceTypes.h"
 #include "core/Core.h"
 #include "core/Event.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/Reflection.h"
 #include "ecs/Entity.h"
-#include "ai/AIResourceTypes.h"
-#include "animation/AnimationResourceTypes.h"
-#include "audio/AudioResourceTypes.h"
 #include "engine/EngineEvents.h"
 #include "engine/ResourceTypeTable.h"
 #include "engine/SystemGroups.h"
@@ -43,6 +44,7 @@ void RegisterEngineReflection() {
   RegisterAudioResourceReflection();
   RegisterAnimationResourceReflection();
   RegisterAIResourceReflection();
+  Quor::AI::RegisterBTReflection();
   RegisterSettingsReflection();
 }
 

@@ -158,5 +158,6 @@ private:
 extern std::unique_ptr<QuorEngine> g_Engine;
 
 // Registers every reflected type the engine reads and writes (core, world, resources, scenes,
-// render components, the other subsystems' resource classes, settings); later calls do nothing.
+// render components, behaviour-tree nodes, the other subsystems' resource classes, settings);
+// later calls do nothing.
 void RegisterEngineReflection();
