@@ -15,6 +15,12 @@
 // the forward pass can copy its depth into the view on every driver. Blending stays on while the
 // G-buffer is drawn, so the geometry shader writes an alpha of 1 into every attachment.
 //
+// The shadow, geometry and forward passes draw the instances that can share a draw in groups, one
+// instanced call per packet and material state with the per-instance values in the records
+// (InstanceGroups.h); skinned instances, instances that edit their texture coordinates, and every
+// instance while Vantor::groupedDrawing is off are drawn on their own as below, with the same
+// picture either way.
+//
 // Uniforms are set through the locations cached at start-up (ShaderUniforms.h); a location of -1
 // is skipped. Nothing in the frame reports GL errors. Without a current renderer context the
 // frame does nothing. Main thread only.

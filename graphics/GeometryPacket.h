@@ -9,7 +9,9 @@
 // by the models of a long run.
 //
 // Every draw of a packet is one instanced call: the instance records (InstanceData, 80 bytes)
-// are sent in one buffer update. The instance buffer holds 1000 records at first and grows when
+// are sent in one buffer update. Grouped draws (InstanceGroups.h) draw many instances of a packet
+// at once from the records of an instance stream (StreamRecord, 112 bytes) through a second
+// vertex array of the packet. The instance buffer holds 1000 records at first and grows when
 // more are queued, up to kMaxInstanceRecords; beyond that the first kMaxInstanceRecords are drawn
 // and the warning "Incomplete: max instancing for opengl per buffer hit =" is logged on "APP".
 //
