@@ -286,8 +286,8 @@ bool Probe::Build(const std::string& shaderFolder) {
     Group group = std::move(p.group);
     group.indexCount = mesh.indexCount;
     glCreateBuffers(1, &group.instanceBuffer);
-    glNamedBufferData(group.instanceBuffer, static_cast<GLsizeiptr>(group.records.size() * sizeof(Vantor::StreamRecord)), nullptr,
-                      GL_STREAM_DRAW);
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(group.records.size() * sizeof(Vantor::StreamRecord));
+    glNamedBufferData(group.instanceBuffer, bytes, nullptr, GL_STREAM_DRAW);
     group.vao = MakeGroupVertexArray(mesh, group.instanceBuffer);
     groups.push_back(std::move(group));
   }
@@ -346,8 +346,8 @@ void Probe::Frame(Timings* timings) {
 
   // Every record once, then the shadow map from each shadow-casting sun (the last one stays).
   for (const Group& group : groups) {
-    glNamedBufferSubData(group.instanceBuffer, 0, static_cast<GLsizeiptr>(group.records.size() * sizeof(Vantor::StreamRecord)),
-                         group.records.data());
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(group.records.size() * sizeof(Vantor::StreamRecord));
+    glNamedBufferSubData(group.instanceBuffer, 0, bytes, group.records.data());
   }
   glEnable(GL_DEPTH_TEST);
   for (const auto& [lightId, light] : Vantor::lights) {

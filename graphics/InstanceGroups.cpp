@@ -171,7 +171,9 @@ void InstanceGroups::Draw(InstanceStream& stream, const DrawSingle& single, cons
   m_Records.resize(total);
   for (const Member& member : m_Members) {
     u32& cursor = m_Cursor[static_cast<std::size_t>(member.group)];
-    for (const InstanceData& own : member.instance->instanceData) m_Records[cursor++] = MakeStreamRecord(*member.instance, own);
+    for (const InstanceData& own : member.instance->instanceData) {
+      m_Records[cursor++] = MakeStreamRecord(*member.instance, own);
+    }
   }
   const u32 buffer = stream.Upload(m_Records.data(), m_Records.size());
 

@@ -118,7 +118,7 @@ extern ScreenQuad screenQuad;                      // the full-screen quad
 extern bool editorEnabled;                         // the engine's editor-enabled flag, from RendererInit
 extern u32 frameBufferProgram;                     // id of the "framebuffer" program
 extern bool firstResizeDone;                       // ResizeViewport has resized once
-extern bool groupedDrawing;                        // the passes draw instances in groups (InstanceGroups.h); false: each on its own
+extern bool groupedDrawing;                        // draws grouped (InstanceGroups.h); false: each instance on its own
 extern InstanceStream instanceStream;              // the grouped draws' records
 extern std::unordered_map<u32, BoneUniformState> sentBones;  // program id -> the bones last sent to it
 

@@ -105,7 +105,8 @@ public:
       } else if (m_Included.count(name) == 0) {
         const auto include = m_Includes.find(name);
         if (include == m_Includes.end()) {
-          error = fileName + " line " + std::to_string(line) + ": include file \"" + name + "\" is not in the shader folder";
+          error = fileName + " line " + std::to_string(line) + ": include file \"" + name +
+                  "\" is not in the shader folder";
           return false;
         }
         if (depth >= kMaxIncludeDepth) {

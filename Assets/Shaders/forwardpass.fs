@@ -55,7 +55,9 @@ void main() {
     albedo = vec4(N * 0.5 + 0.5, albedo.a);
   } else if (modeColor == 2) {
     albedo *= texture(tex_diffuse, vertexIn.texCoord);
-    if (normalMappingOn == 1) N = MapNormal(N, texture(tex_normal, vertexIn.texCoord).rgb, vertexIn.worldPosition, vertexIn.texCoord);
+    if (normalMappingOn == 1) {
+      N = MapNormal(N, texture(tex_normal, vertexIn.texCoord).rgb, vertexIn.worldPosition, vertexIn.texCoord);
+    }
     if (metallicOn == 1) m *= texture(tex_metallic, vertexIn.texCoord).r;
     if (roughnessOn == 1) r *= texture(tex_roughness, vertexIn.texCoord).r;
     if (aoOn == 1) occlusion *= texture(tex_ao, vertexIn.texCoord).r;
