@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ai/AIResourceTypes.h"
 #include "ai/bt/BTReflection.h"
+#include "animation/AnimationResourceTypes.h"
+#include "audio/AudioResourceTypes.h"
 #include "core/Core.h"
 #include "core/Event.h"
 #include "core/FileUtils.h"
@@ -13,6 +16,7 @@
 #include "core/Reflection.h"
 #include "ecs/Entity.h"
 #include "engine/EngineEvents.h"
+#include "engine/ResourceTypeTable.h"
 #include "engine/SystemGroups.h"
 #include "graphics/GraphicsReflection.h"
 #include "platform/GLContext.h"
@@ -24,6 +28,7 @@
 #include "scene/PlayEvents.h"
 #include "scene/Prefab.h"
 #include "scene/SceneReflection.h"
+#include "scripting/ScriptingResourceTypes.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +40,10 @@ void RegisterEngineReflection() {
   RegisterResourceReflection();
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
+  RegisterScriptingResourceReflection();
+  RegisterAudioResourceReflection();
+  RegisterAnimationResourceReflection();
+  RegisterAIResourceReflection();
   Quor::AI::RegisterBTReflection();
   RegisterSettingsReflection();
 }
@@ -95,7 +104,7 @@ bool QuorEngine::Init() {
   // 1-6: the settings files; a missing file keeps the defaults.
   config.Load();
   generalSettings.Load();
-  if (renderSettings.Load()) Vantor::renderResolution = renderSettings.renderResolution;
+  if (LoadRenderSettings(renderSettings)) Vantor::renderResolution = renderSettings.renderResolution;
   editorSettings.Load();
   editorEnabled = config.Editor;
   audioSettings.Load();
@@ -132,7 +141,7 @@ bool QuorEngine::Init() {
   const f32 startTime = window->GetTime();
 
   // 17-18: the resource types, then every file below "Assets" (a missing folder is logged).
-  resourceManager.RegisterResourceTypes();
+  RegisterResourceTypes(resourceManager);
   resourceManager.RegisterAssets();
 
   // 19-21: the input, the renderer with its viewport, the swap interval.

@@ -60,8 +60,8 @@ void BuildDemoScene(i32 width, i32 height);
 // 18 x 18 units, each its own shadow-casting instance, ids from kDemoFirstFieldCube, in 20
 // colours and 3 materials (metallic and roughness) that change from one cube to the next.
 void AddCubeField(i32 count);
-// Empties the instances, the batches, the camera and light records, the views' camera lists and
-// the fogs.
+// Empties the instances, the text records, the batches, the camera and light records, the views'
+// camera lists and the fogs.
 void ClearScene();
 
 }  // namespace VantorTest
