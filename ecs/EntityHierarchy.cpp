@@ -30,19 +30,19 @@ namespace {
 // `child` if it is a child of `parent` by its own link, else 0.
 u64 ChildOf(EntityManager& entities, u64 parent, u64 child) {
   if (child == 0) return 0;
-  const Quor::Children* links = entities.GetComponent<Quor::Children>(child);
+  const Quor::Children* links = entities.GetLive<Quor::Children>(child);
   return links != nullptr && links->Parent.num == parent ? child : 0;
 }
 
 // The first child of `parent`, or 0.
 u64 FirstChild(EntityManager& entities, u64 parent) {
-  const Quor::Parent* p = entities.GetComponent<Quor::Parent>(parent);
+  const Quor::Parent* p = entities.GetLive<Quor::Parent>(parent);
   return p != nullptr ? ChildOf(entities, parent, p->Child.num) : 0;
 }
 
 // The sibling after `child` under `parent`, or 0.
 u64 NextSibling(EntityManager& entities, u64 parent, u64 child) {
-  const Quor::Children* links = entities.GetComponent<Quor::Children>(child);
+  const Quor::Children* links = entities.GetLive<Quor::Children>(child);
   return links != nullptr ? ChildOf(entities, parent, links->Next.num) : 0;
 }
 
@@ -70,13 +70,13 @@ void EntityManager::CollectSubtree(u64 id, std::vector<u64>& order) {
 }
 
 bool EntityManager::DetachFromParent(u64 child) {
-  const Quor::Children* links = GetComponent<Quor::Children>(child);
+  const Quor::Children* links = GetLive<Quor::Children>(child);
   if (links == nullptr) return false;
   const u64 parent = links->Parent.num;
   const u64 previous = links->Previous.num;
   const u64 next = links->Next.num;
   // Every change below may move rows: each value is looked up again.
-  if (Quor::Parent* p = GetComponent<Quor::Parent>(parent); p != nullptr && p->Child.num == child) {
+  if (Quor::Parent* p = GetLive<Quor::Parent>(parent); p != nullptr && p->Child.num == child) {
     if (next != 0) {
       p->Child = next;
     } else {
@@ -84,29 +84,29 @@ bool EntityManager::DetachFromParent(u64 child) {
     }
   }
   if (previous != 0) {
-    if (Quor::Children* p = GetComponent<Quor::Children>(previous)) p->Next = next;
+    if (Quor::Children* p = GetLive<Quor::Children>(previous)) p->Next = next;
   }
   if (next != 0) {
-    if (Quor::Children* n = GetComponent<Quor::Children>(next)) n->Previous = previous;
+    if (Quor::Children* n = GetLive<Quor::Children>(next)) n->Previous = previous;
   }
   RemoveComponent<Quor::Children>(child);
   return true;
 }
 
 void EntityManager::FinishClone(u64 source, u64 clone, u32 depth) {
-  if (depth == 0 && HasComponent<Quor::Children>(clone)) {
+  if (depth == 0 && HasLive<Quor::Children>(clone)) {
     // The top copy of a child becomes top-level; the source's parent and siblings stay.
     const HierarchyHooks& hooks = GetHierarchyHooks();
     if (hooks.resetParentMatrix != nullptr) hooks.resetParentMatrix(*world, clone);
     RemoveComponent<Quor::Children>(clone);
   }
-  if (HasComponent<MasterPrefab>(clone)) {
+  if (HasLive<MasterPrefab>(clone)) {
     RemoveComponent<MasterPrefab>(clone);
     AddComponent<PrefabInstance>(clone);
-    if (PrefabInstance* instance = GetComponent<PrefabInstance>(clone)) instance->Entity = source;
+    if (PrefabInstance* instance = GetLive<PrefabInstance>(clone)) instance->Entity = source;
   }
-  if (HasComponent<MasterPrefabChild>(clone)) RemoveComponent<MasterPrefabChild>(clone);
-  if (HasComponent<Quor::Parent>(source)) CloneChildren(source, clone, depth);
+  if (HasLive<MasterPrefabChild>(clone)) RemoveComponent<MasterPrefabChild>(clone);
+  if (HasLive<Quor::Parent>(source)) CloneChildren(source, clone, depth);
 }
 
 void EntityManager::CloneChildren(u64 source, u64 clone, u32 depth) {
@@ -122,11 +122,11 @@ void EntityManager::CloneChildren(u64 source, u64 clone, u32 depth) {
       const u64 copy = CloneEntity(child, 0, depth + 1);
       if (copy != 0) {
         if (previousCopy == 0) {
-          if (Quor::Parent* p = GetComponent<Quor::Parent>(clone)) p->Child = copy;
-        } else if (Quor::Children* p = GetComponent<Quor::Children>(previousCopy)) {
+          if (Quor::Parent* p = GetLive<Quor::Parent>(clone)) p->Child = copy;
+        } else if (Quor::Children* p = GetLive<Quor::Children>(previousCopy)) {
           p->Next = copy;
         }
-        if (Quor::Children* links = GetComponent<Quor::Children>(copy)) {
+        if (Quor::Children* links = GetLive<Quor::Children>(copy)) {
           links->Parent = clone;
           links->Previous = previousCopy;
           links->Next = 0;  // the following copy links itself in
@@ -138,7 +138,7 @@ void EntityManager::CloneChildren(u64 source, u64 clone, u32 depth) {
   }
   // A copy whose children could not be copied is no parent: its Parent would name the
   // source's child.
-  if (previousCopy == 0 && HasComponent<Quor::Parent>(clone)) {
+  if (previousCopy == 0 && HasLive<Quor::Parent>(clone)) {
     RemoveComponent<Quor::Parent>(clone);
   }
 }
