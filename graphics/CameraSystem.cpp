@@ -7,6 +7,7 @@
 
 #include "core/Event.h"
 #include "core/MathFunctions.h"
+#include "core/Scheduler.h"
 #include "ecs/Entity.h"
 #include "ecs/Query.h"
 #include "engine/Settings.h"
@@ -124,6 +125,7 @@ void CameraSystem::ApplyMainCameraClaims() {
 }
 
 void CameraSystem::OnCameraAdded(u64 id) {
+  if (!Core::CheckMainThread("Quor::CameraSystem::OnCameraAdded")) return;
   Zolt::World* world = m_Link.world;
   if (world == nullptr) return;
   Camera* camera = Zolt::World::GetComponent<Camera>(world, id);
@@ -167,6 +169,7 @@ void CameraSystem::OnCameraAdded(u64 id) {
 }
 
 void CameraSystem::OnCameraRemoved(u64 id) {
+  if (!Core::CheckMainThread("Quor::CameraSystem::OnCameraRemoved")) return;
   if (Vantor::GetCamera(id) == nullptr) return;
   Vantor::RemoveCamera(id);
   DropFog(id);

@@ -6,6 +6,7 @@
 
 #include "core/JsonArchive.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "ecs/Tags.h"
 #include "ecs/World.h"
 #include "resources/ResourceManager.h"
@@ -45,6 +46,7 @@ std::shared_ptr<Subscene> FindQuietly(u64 guid) {
 }  // namespace
 
 bool Subscene::Load() {
+  if (!Core::CheckMainThread("Subscene::Load")) return false;
   Zolt::World* world = SceneManager::ActiveWorld();
   if (world == nullptr) {
     Core::Log::App()->error("Sub-scene \"{0}\" cannot load: no scene manager is active", path);
@@ -86,6 +88,7 @@ bool Subscene::Load() {
 }
 
 bool Subscene::Unload() {
+  if (!Core::CheckMainThread("Subscene::Unload")) return false;
   if (Zolt::World* world = SceneManager::ActiveWorld()) {
     Zolt::EntityManager& manager = world->entityManager;
     for (const u64 id : entities) {
@@ -100,6 +103,7 @@ bool Subscene::Unload() {
 }
 
 bool Subscene::Save() {
+  if (!Core::CheckMainThread("Subscene::Save")) return false;
   if (!loaded && SceneFileExists(path)) {
     Core::Log::App()->error(
         "Sub-scene \"{0}\" is not loaded, so it does not hold the file's entities; not saved",
@@ -128,6 +132,7 @@ bool Subscene::Save() {
 }
 
 void Subscene::Enable() {
+  if (!Core::CheckMainThread("Subscene::Enable")) return;
   if (!disabled) return;
   if (Zolt::World* world = SceneManager::ActiveWorld()) {
     for (const u64 id : entities) {
@@ -140,6 +145,7 @@ void Subscene::Enable() {
 }
 
 void Subscene::Disable() {
+  if (!Core::CheckMainThread("Subscene::Disable")) return;
   if (disabled) return;
   if (Zolt::World* world = SceneManager::ActiveWorld()) {
     for (const u64 id : entities) {
