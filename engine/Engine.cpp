@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ai/bt/BTReflection.h"
 #include "core/Core.h"
 #include "core/Event.h"
 #include "core/FileUtils.h"
@@ -34,6 +35,7 @@ void RegisterEngineReflection() {
   RegisterResourceReflection();
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
+  Quor::AI::RegisterBTReflection();
   RegisterSettingsReflection();
 }
 

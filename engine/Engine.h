@@ -158,5 +158,5 @@ private:
 extern std::unique_ptr<QuorEngine> g_Engine;
 
 // Registers every reflected type the engine reads and writes (core, world, resources, scenes,
-// render components, settings); later calls do nothing.
+// render components, behaviour-tree nodes, settings); later calls do nothing.
 void RegisterEngineReflection();

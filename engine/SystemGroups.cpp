@@ -13,12 +13,12 @@
 #include "engine/Engine.h"
 #include "graphics/BufferSwapSystem.h"
 #include "graphics/CameraSystem.h"
+#include "graphics/DebugBVUpdater.h"
 #include "graphics/DebugDrawSystem.h"
 #include "graphics/LightSystem.h"
 #include "graphics/ParticleSystem.h"
 #include "graphics/RenderSystem.h"
 #include "physics/PhysicsSystem.h"
-#include "scene/DebugBVUpdater.h"
 #include "scene/LateUpdate.h"
 #include "scene/MathCurve.h"
 #include "scene/ParentingSystem.h"
@@ -71,7 +71,7 @@ void AddEditorSystems(Zolt::SystemList& list, QuorEngine& engine) {
 
 void AddLateSystems(Zolt::SystemList& list, QuorEngine& engine) {
   SDL_Window** handle = engine.window != nullptr ? engine.window->GetNativeHandle() : nullptr;
-  list.AddSystem(std::make_unique<Quor::DebugBVUpdater>(), "BV Updater");
+  list.AddSystem(std::make_unique<Quor::DebugBVUpdater>(list.world, &engine.spatialTree), "BV Updater");
   list.AddSystem(std::make_unique<Quor::LateUpdate>(list.world), "Late Update System");
   list.AddSystem(std::make_unique<Quor::BufferSwapSystem>(handle), "Buffer Swap System");
 }
