@@ -2,6 +2,7 @@
 // entity creation in an archetype and the deferral of row changes while passes walk it.
 #include "ecs/Archetype.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "core/Event.h"
@@ -112,10 +113,16 @@ bool ArchetypeStorage::CommitRow(u64 column, u32 row) {
 }
 
 u32 ArchetypeStorage::AllocateRow() {
+  u32 count = 1;
+  return AllocateRows(count);
+}
+
+u32 ArchetypeStorage::AllocateRows(u32& count) {
   if (m_Descriptors == nullptr) {
     Core::Log::Core()->error("Cannot allocate a row in an archetype without storage");
     return kInvalidRow;
   }
+  if (count == 0) count = 1;
   u32 current = m_Allocated.load(std::memory_order_acquire);
   for (;;) {
     if ((current & kCommitBit) != 0) {
@@ -128,13 +135,15 @@ u32 ArchetypeStorage::AllocateRow() {
       Core::Log::Core()->error("Archetype is full: {0} rows", kMaxRowsPerArchetype);
       return kInvalidRow;
     }
-    // Does the new row reach a page that is not committed yet in some column?
+    const u32 n = std::min(count, kMaxRowsPerArchetype - row);
+    const u32 last = row + n - 1;
+    // Does the last new row reach a page that is not committed yet in some column?
     bool needsPages = false;
     for (u64 i = 0; i < m_ColumnCount && !needsPages; ++i) {
-      needsPages = LastPageOfRow(row, (*m_Descriptors)[i]->size) >=
+      needsPages = LastPageOfRow(last, (*m_Descriptors)[i]->size) >=
                    m_CommittedPages[i].load(std::memory_order_relaxed);
     }
-    const u32 desired = (row + 1) | (needsPages ? kCommitBit : 0u);
+    const u32 desired = (row + n) | (needsPages ? kCommitBit : 0u);
     if (!m_Allocated.compare_exchange_weak(current, desired, std::memory_order_acq_rel,
                                            std::memory_order_acquire)) {
       continue;
@@ -142,16 +151,20 @@ u32 ArchetypeStorage::AllocateRow() {
     if (needsPages) {
       // This thread holds the commit bit: the others wait until the pages are there.
       for (u64 i = 0; i < m_ColumnCount; ++i) {
-        if (!CommitRow(i, row)) {
+        if (!CommitRow(i, last)) {
           m_Allocated.store(row, std::memory_order_release);
-          Core::Log::Core()->error("Cannot commit memory for row {0} of column \"{1}\"", row,
+          Core::Log::Core()->error("Cannot commit memory for row {0} of column \"{1}\"", last,
                                    (*m_Descriptors)[i]->name);
           return kInvalidRow;
         }
       }
-      m_Allocated.store(row + 1, std::memory_order_release);
+      m_Allocated.store(row + n, std::memory_order_release);
     }
-    for (u64 i = 0; i < m_ColumnCount; ++i) (*m_Descriptors)[i]->Construct(Value(i, row));
+    for (u64 i = 0; i < m_ColumnCount; ++i) {
+      const ComponentTypeDescriptor* d = (*m_Descriptors)[i];
+      for (u32 r = row; r <= last; ++r) d->Construct(Value(i, r));
+    }
+    count = n;
     return row;
   }
 }
@@ -338,6 +351,7 @@ u64 Archetype::CreateEntity(u64 id) {
     Core::Log::Core()->error("Cannot create an entity in an archetype that belongs to no world");
     return 0;
   }
+  entityManager->SyncIfPending();
   if (id == 0) {
     Core::GUID guid;
     guid.Generate();
@@ -359,14 +373,14 @@ u64 Archetype::CreateEntity(u64 id) {
     }
     return 0;
   }
-  const u32 row = storage.AllocateRow();
+  const u32 row = entityManager->AllocateEntityRow(this);
   if (row == kInvalidRow) {
     entityManager->entityTable.Remove(id);
     return 0;
   }
   Entity& entity = storage.EntityAt(row);
   entity.id = id;
-  entity.SetLocation(record);
+  entity.location = reinterpret_cast<std::uintptr_t>(record);  // a reserved row's flag goes
   record->row = static_cast<i32>(row);  // before the rows go live: a compaction moves it along
   RowsChanged();
   entityManager->Emit(&PublishCreated, &CreatedSubscribed, id);
@@ -374,6 +388,7 @@ u64 Archetype::CreateEntity(u64 id) {
 }
 
 void Archetype::Flush() {
+  Settle();
   m_FlushMarked.store(false, std::memory_order_relaxed);
   storage.MakeRowsLive();
   if (entityManager != nullptr) {
@@ -390,6 +405,10 @@ bool Archetype::MayMoveRows() const {
          m_Passes.load(std::memory_order_acquire) == 0;
 }
 
+void Archetype::Settle() {
+  if (entityManager != nullptr) entityManager->SettleDeferredRows();
+}
+
 void Archetype::MarkForFlush() {
   // A plain look first: a marked archetype's line is not written again by every change.
   if (m_FlushMarked.load(std::memory_order_acquire)) return;
@@ -399,7 +418,12 @@ void Archetype::MarkForFlush() {
 
 void Archetype::RowsChanged() {
   if (MayMoveRows()) {
-    storage.MakeRowsLive();
+    if (IsMarkedForFlush()) {
+      Flush();  // ids destroyed meanwhile leave the table with their rows
+    } else {
+      Settle();
+      storage.MakeRowsLive();
+    }
   } else {
     MarkForFlush();
   }

@@ -72,6 +72,9 @@ public:
   // several threads at once. The row is not live until the rows are made live. Returns
   // kInvalidRow, logged on "CORE", when the archetype is full or a page cannot be committed.
   u32 AllocateRow();
+  // Allocates up to `count` consecutive rows the same way (fewer when the archetype has fewer
+  // left; `count` says how many) and returns the first; kInvalidRow as AllocateRow.
+  u32 AllocateRows(u32& count);
 
   // Makes every allocated row live (visible to passes), compacting first when rows were marked
   // deleted. Not safe while another thread uses this archetype.
@@ -217,6 +220,9 @@ public:
   void SetRemoveEdge(u32 type, Archetype* to) {
     m_RemoveEdges[type].store(to, std::memory_order_release);
   }
+  // True while the archetype waits for a later flush: rows of it may be flagged destroyed
+  // without being listed yet.
+  bool IsMarkedForFlush() const { return m_FlushMarked.load(std::memory_order_acquire); }
   // Clears the mark that files the archetype for a later flush; true when it was set.
   bool TakeFlushMark() { return m_FlushMarked.exchange(false, std::memory_order_acq_rel); }
 
@@ -232,6 +238,8 @@ private:
   bool MayMoveRows() const;
   // Files the archetype with the world for a later flush (once until it is flushed).
   void MarkForFlush();
+  // Lists the rows that jobs reserved or deleted, before rows move (EntityManager).
+  void Settle();
 
   std::mutex m_DestroyedMutex;             // guards destroyedIds (jobs destroy entities too)
   std::atomic<u32> m_Passes{0};            // passes walking the archetype now

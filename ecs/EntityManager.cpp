@@ -60,6 +60,90 @@ void EntityManager::Emit(EventFn publish, SubscribedFn subscribed, u64 entity,
   m_Deferred.store(true, std::memory_order_release);
 }
 
+u32 EntityManager::AllocateEntityRow(Archetype* archetype) {
+  ArchetypeStorage& storage = archetype->storage;
+  if (MayMoveRows()) return storage.AllocateRow();
+  EventSlot& slot = m_Slots[ThreadSlot(kEventSlots)];
+  LockSlot(slot);
+  RowBlock* block = nullptr;
+  RowBlock* free = nullptr;
+  for (RowBlock& b : slot.blocks) {
+    if (b.archetype == archetype) {
+      block = &b;
+      break;
+    }
+    if (b.archetype == nullptr && free == nullptr) free = &b;
+  }
+  if (block == nullptr) {
+    if (free == nullptr) {
+      // Every entry is taken: the first block's unused rows wait for deletion, its entry goes.
+      free = &slot.blocks[0];
+      for (u32 r = free->next; r < free->end; ++r) slot.deletions.emplace_back(free->archetype, r);
+      *free = RowBlock{};
+    }
+    block = free;
+    block->archetype = archetype;
+  }
+  if (block->next >= block->end) {
+    u32 count = block->size == 0 ? 4 : std::min<u32>(block->size * 2, 64);
+    const u32 first = storage.AllocateRows(count);
+    if (first == kInvalidRow) {
+      slot.busy.store(false, std::memory_order_release);
+      return kInvalidRow;
+    }
+    // Reserved rows are flagged destroyed: walks and lookups pass them by until one is used.
+    for (u32 r = first; r < first + count; ++r) storage.EntityAt(r).SetDestroyed();
+    block->next = first;
+    block->end = first + count;
+    block->size = count;
+    m_Unsettled.store(true, std::memory_order_release);
+    archetype->RowsChanged();  // files the archetype for the flush that settles the block
+  }
+  const u32 row = block->next++;
+  slot.busy.store(false, std::memory_order_release);
+  return row;
+}
+
+bool EntityManager::DeleteRow(Archetype* archetype, u32 row) {
+  ArchetypeStorage& storage = archetype->storage;
+  storage.EntityAt(row).SetDestroyed();
+  if (MayMoveRows()) {
+    if (m_Unsettled.load(std::memory_order_acquire)) SettleDeferredRows();
+    if (storage.MarkRowDeleted(row)) return true;
+    Core::Log::Core()->critical("A row of archetype {0} could not be listed for deletion",
+                                archetype->entry->signature.to_ullong());
+    return false;
+  }
+  ++t_RowDeletions;  // a walk on this thread sees the deletion at once
+  EventSlot& slot = m_Slots[ThreadSlot(kEventSlots)];
+  LockSlot(slot);
+  slot.deletions.emplace_back(archetype, row);
+  slot.busy.store(false, std::memory_order_release);
+  m_Unsettled.store(true, std::memory_order_release);
+  return true;
+}
+
+void EntityManager::SettleDeferredRows() {
+  if (!m_Unsettled.load(std::memory_order_acquire)) return;
+  if (!m_Unsettled.exchange(false, std::memory_order_acq_rel)) return;
+  for (EventSlot& slot : m_Slots) {
+    LockSlot(slot);
+    for (RowBlock& b : slot.blocks) {
+      if (b.archetype == nullptr) continue;
+      for (u32 r = b.next; r < b.end; ++r) slot.deletions.emplace_back(b.archetype, r);
+      b = RowBlock{};
+    }
+    for (const auto& [archetype, row] : slot.deletions) {
+      if (!archetype->storage.MarkRowDeleted(row)) {
+        Core::Log::Core()->critical("A row of archetype {0} could not be listed for deletion",
+                                    archetype->entry->signature.to_ullong());
+      }
+    }
+    slot.deletions.clear();
+    slot.busy.store(false, std::memory_order_release);
+  }
+}
+
 void EntityManager::FileForFlush(Archetype* archetype) {
   {
     std::lock_guard<std::mutex> lock(m_FiledMutex);
@@ -82,6 +166,7 @@ void EntityManager::ApplyDeferredChanges() {
   if (!Core::CheckMainThread("Zolt::EntityManager::ApplyDeferredChanges")) return;
   if (!MayMoveRows() || !m_Deferred.exchange(false, std::memory_order_acq_rel)) return;
   DeliverDeferredEvents();
+  SettleDeferredRows();
   FlushFiledArchetypes();
 }
 
@@ -115,20 +200,11 @@ void EntityManager::FlushFiledArchetypes() {
     std::lock_guard<std::mutex> lock(m_FiledMutex);
     filed.swap(m_Filed);
   }
-  std::vector<Archetype*> walked;  // still walked by a pass: that pass's end flushes them
+  // An archetype still walked here belongs to a pass of the main thread that has not ended:
+  // that pass's end flushes it (its deleted rows are listed by now).
   for (Archetype* a : filed) {
-    if (a->PassCount() != 0) {
-      walked.push_back(a);
-      continue;
-    }
-    if (a->TakeFlushMark()) a->Flush();
+    if (a->TakeFlushMark() && a->PassCount() == 0) a->Flush();
   }
-  if (walked.empty()) return;
-  {
-    std::lock_guard<std::mutex> lock(m_FiledMutex);
-    m_Filed.insert(m_Filed.end(), walked.begin(), walked.end());
-  }
-  m_Deferred.store(true, std::memory_order_release);
 }
 
 // ---- Archetypes ----
@@ -308,6 +384,7 @@ Archetype* EntityManager::TargetOfRemove(Archetype* from,
 
 bool EntityManager::AddComponents(u64 id, const DescriptorList& components,
                                   const DescriptorList& tags) {
+  SyncIfPending();
   if (!Registered(components) || !Registered(tags)) return false;
   EntityLocation* record = FindLive(id);
   if (record == nullptr) return false;
@@ -331,6 +408,7 @@ bool EntityManager::AddComponents(u64 id, const DescriptorList& components,
 
 bool EntityManager::RemoveComponents(u64 id, const DescriptorList& components,
                                      const DescriptorList& tags) {
+  SyncIfPending();
   if (!Registered(components) || !Registered(tags)) return false;
   EntityLocation* record = FindLive(id);
   if (record == nullptr) return false;
@@ -367,6 +445,7 @@ bool EntityManager::RemoveComponents(u64 id, const DescriptorList& components,
 
 bool EntityManager::MoveEntity(u64 id, const DescriptorList& components,
                                const DescriptorList& tags) {
+  SyncIfPending();
   EntityLocation* record = FindLive(id);
   if (record == nullptr) return false;
   Archetype* to = GetOrCreateArchetype(components, tags);
@@ -383,7 +462,7 @@ bool EntityManager::MoveRecord(u64 id, EntityLocation& record, Archetype* to) {
         id, kMaxDeletedRows);
     return false;
   }
-  const u32 target = to->storage.AllocateRow();
+  const u32 target = AllocateEntityRow(to);
   if (target == kInvalidRow) return false;
   const u32 source = static_cast<u32>(record.row);
 
@@ -404,8 +483,7 @@ bool EntityManager::MoveRecord(u64 id, EntityLocation& record, Archetype* to) {
   record.row = static_cast<i32>(target);
   to->RowsChanged();
 
-  from->storage.EntityAt(source).SetDestroyed();
-  if (!from->storage.MarkRowDeleted(source)) {
+  if (!DeleteRow(from, source)) {
     Core::Log::Core()->critical("Entity {0} left a row behind in its old archetype", id);
   }
   from->RowsChanged();
@@ -443,6 +521,7 @@ std::vector<u64> EntityManager::PendingDestroy() {
 }
 
 void EntityManager::DestroyEntityNow(u64 id) {
+  SyncIfPending();
   if (FindLive(id) == nullptr) return;
   if (!HasLive<Quor::Parent>(id)) {
     DestroyOne(id);
@@ -484,8 +563,7 @@ void EntityManager::DestroyOne(u64 id) {
   if (record == nullptr) return;
   Archetype* a = record->archetype;
   const u32 row = static_cast<u32>(record->row);
-  a->storage.EntityAt(row).SetDestroyed();
-  if (!a->storage.MarkRowDeleted(row)) {
+  if (!DeleteRow(a, row)) {
     Core::Log::Core()->critical("Entity {0} left its row behind", id);
   }
   a->FlushDestroyed(id);
@@ -494,6 +572,7 @@ void EntityManager::DestroyOne(u64 id) {
 // ---- Cloning ----
 
 u64 EntityManager::CloneEntity(u64 source, u64 newId, u32 depth) {
+  SyncIfPending();
   EntityLocation* from = FindLive(source);
   if (from == nullptr) {
     Core::Log::Core()->error("Cannot clone entity {0}: it does not exist", source);
@@ -520,14 +599,14 @@ u64 EntityManager::CloneEntity(u64 source, u64 newId, u32 depth) {
     return 0;
   }
   ArchetypeStorage& storage = archetype->storage;
-  const u32 row = storage.AllocateRow();
+  const u32 row = AllocateEntityRow(archetype);
   if (row == kInvalidRow) {
     entityTable.Remove(id);
     return 0;
   }
   Entity& clone = storage.EntityAt(row);
   clone.id = id;
-  clone.SetLocation(record);
+  clone.location = reinterpret_cast<std::uintptr_t>(record);  // a reserved row's flag goes
   // The copy of Zolt::Entity takes name, tag and layer; the clone keeps its own id and record.
   const u32 sourceRow = static_cast<u32>(from->row);
   for (u64 column = 0; column < storage.ColumnCount(); ++column) {
@@ -550,9 +629,12 @@ u64 EntityManager::CloneEntity(u64 source, u64 newId, u32 depth) {
 
 void EntityManager::Clear() {
   if (!Core::CheckMainThread("Zolt::EntityManager::Clear")) return;
+  m_Unsettled.store(false, std::memory_order_release);
   for (EventSlot& slot : m_Slots) {
     LockSlot(slot);
     slot.events.clear();
+    slot.blocks = {};
+    slot.deletions.clear();
     slot.busy.store(false, std::memory_order_release);
   }
   {

@@ -173,6 +173,11 @@ public:
   void ApplyDeferredChanges();
   // True when changes wait for ApplyDeferredChanges.
   bool HasDeferredChanges() const { return m_Deferred.load(std::memory_order_acquire); }
+  // ApplyDeferredChanges when changes wait and rows may move: every operation that changes the
+  // world starts with it, so a change made at once never meets rows that jobs left unsettled.
+  void SyncIfPending() {
+    if (HasDeferredChanges() && MayMoveRows()) ApplyDeferredChanges();
+  }
   // A parallel pass begins or ends on the calling thread; the end of the outermost one on the
   // main thread is a sync point.
   void BeginParallelPass();
@@ -188,6 +193,21 @@ public:
             u32 row = 0);
   // Files an archetype whose rows changed while they could not move (Archetype::RowsChanged).
   void FileForFlush(Archetype* archetype);
+
+  // A new row of `archetype` for an entity (kInvalidRow when it is full). When rows cannot move
+  // the calling thread takes it from a block of rows it reserved in that archetype, so threads
+  // that create at once neither fight over the row counter nor share the rows' cache lines; a
+  // block's rows wait flagged destroyed until used, and the unused ones are deleted when the
+  // blocks are settled.
+  u32 AllocateEntityRow(Archetype* archetype);
+  // Flags `row` of `archetype` destroyed and lists it for deletion (when rows cannot move, on
+  // the calling thread's list until the blocks are settled). False, logged, when the archetype
+  // cannot take another deletion.
+  bool DeleteRow(Archetype* archetype, u32 row);
+  // Main thread, while no job runs: closes every thread's row blocks (their unused rows are
+  // listed for deletion) and moves the listed deletions onto the archetypes. Rows move only
+  // after this. Called by every change that moves rows and by the sync point.
+  void SettleDeferredRows();
 
   // The per-type forms of the operations above.
   template <typename T>
@@ -268,10 +288,21 @@ private:
     Archetype* archetype = nullptr;  // where the entity's values are meanwhile (or null)
     u32 row = 0;                     // their row there
   };
-  // The events queued by the threads of one slot (threads are spread over the slots).
+  // Rows one thread reserved in one archetype.
+  struct RowBlock {
+    Archetype* archetype = nullptr;  // null: the entry is free
+    u32 next = 0;                    // first unused row
+    u32 end = 0;                     // one past the block's last row
+    u32 size = 0;                    // rows of the block; the next one doubles it (up to 64)
+  };
+  static constexpr std::size_t kBlocksPerSlot = 8;
+  // What the threads of one slot keep while rows cannot move (threads are spread over the
+  // slots): their queued events, their open row blocks and their deletions.
   struct alignas(64) EventSlot {
-    std::atomic<bool> busy{false};      // a thread appends or the sync point drains
+    std::atomic<bool> busy{false};      // a thread uses the slot or the main thread drains it
     std::vector<DeferredEvent> events;  // in the order this slot's threads made them
+    std::array<RowBlock, kBlocksPerSlot> blocks;               // open row blocks
+    std::vector<std::pair<Archetype*, u32>> deletions;        // rows flagged, not yet listed
   };
   // Where reads see an entity while one of its queued removals is published.
   struct ReadView {
@@ -286,6 +317,7 @@ private:
   bool m_Delivering = false;  // the main thread publishes queued events
   ReadView m_View;            // main thread, during a delivery
   std::atomic<bool> m_Deferred{false};         // events or filed archetypes wait
+  std::atomic<bool> m_Unsettled{false};        // row blocks are open or deletions wait
   std::atomic<u64> m_NextSequence{0};          // sequence of the next queued event
   std::array<EventSlot, kEventSlots> m_Slots;  // queued events by thread slot
   std::vector<DeferredEvent> m_Delivery;       // the batch being delivered (capacity reused)

@@ -187,7 +187,8 @@ private:
     // change, drops the test and vectorises the loop. (Rows of this walk belong to it: no other
     // thread deletes them.)
     const u32 deletions = t_RowDeletions;
-    const bool deletedBefore = archetype.storage.DeletedCount() != 0;
+    const bool deletedBefore =
+        archetype.storage.DeletedCount() != 0 || archetype.IsMarkedForFlush();
     if (!deletedBefore) {
       while (row < live) {
         f(*reinterpret_cast<Cs*>(columns[I] + static_cast<std::size_t>(row) * sizeof(Cs))...);

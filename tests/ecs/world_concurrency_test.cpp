@@ -317,6 +317,39 @@ TEST_F(WorldConcurrencyTest, EventsOfJobsReachSubscribersOnTheMainThreadInEachEn
   }
 }
 
+TEST_F(WorldConcurrencyTest, ChangesOfJobsOutsideAPassSettleAtTheMainThreadsNextChange) {
+  // A batch of plain jobs (no pass) that the main thread waits for: their entities exist at
+  // once, and the main thread's next change of the world publishes their events and makes
+  // their rows live before it changes anything itself.
+  EventLog log(entities);
+  Scheduler& scheduler = Scheduler::GetInstance();
+  IdList made;
+  Scheduler::Channel done;
+  for (int j = 0; j < 16; ++j) {
+    done.AddJob(std::make_shared<Scheduler::CallableJob>(kEngineOptions, [&] {
+      for (int i = 0; i < 20; ++i) {
+        const u64 e = world->entityManager.GetBaseArchetype()->CreateEntity(0);
+        entities->AddComponent<Label>(e);
+        made.Add(e);
+      }
+    }));
+  }
+  ASSERT_TRUE(scheduler.PushJobs(done));
+  scheduler.HelpUntilDone(done);
+  done.ClearDone();
+  for (const u64 id : made.ids) ASSERT_TRUE(entities->HasComponent<Label>(id));
+  EXPECT_TRUE(entities->HasDeferredChanges());
+
+  const u64 mine = Create(7000);
+  ASSERT_TRUE(entities->AddComponent<Label>(mine));
+  EXPECT_FALSE(entities->HasDeferredChanges());
+  ASSERT_EQ(log.byEntity.size(), made.ids.size() + 1);
+  for (const u64 id : made.ids) {
+    EXPECT_EQ(log.byEntity[id], (std::vector<std::string>{"Created", "Added(label)"})) << id;
+  }
+  EXPECT_EQ(Visited<Labelled>(), made.ids.size() + 1);
+}
+
 TEST_F(WorldConcurrencyTest, MainThreadOnlyOperationsRefuseOtherThreadsInDebugBuilds) {
 #ifdef NDEBUG
   GTEST_SKIP() << "release builds do not check the thread";
