@@ -16,6 +16,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Scheduler.h"
+#include "engine/ResourceTypeTable.h"
 #include "graphics/Frame.h"
 #include "graphics/Renderer.h"
 #include "graphics/RendererInterface.h"
@@ -216,7 +217,7 @@ TEST_F(TextRendererTest, TheFontFolderOfTheAssetsIsHeldUnderTheRegistrysFontPath
   assets.Write("Assets/FreeTypeFont/DejaVuSans.ttf", ReadBytes(kSystemFont));
   Core::Scheduler scheduler{0};
   ResourceManager manager{scheduler};
-  manager.RegisterResourceTypes();
+  RegisterResourceTypes(manager);
   manager.RegisterAssets();
 
   Vantor::GenerateFonts("Assets\\FreeTypeFont\\");
