@@ -30,6 +30,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/Scheduler.h"
@@ -142,7 +143,10 @@ private:
   // up to kMaxStepsPerSecond (0 would run no step, a negative or tiny period would never leave
   // the step count): 60 is taken then.
   bool TakeStepsPerSecond();
-  // Removes the temporary prefab folder's files, then the folder; failures are logged.
+  // Removes the temporary prefab folder's files that the engine put there (prefabs it registered
+  // since start-up, and their ".meta" files), then the folder. Any other file is not the
+  // engine's: the folder is then kept under a free backup name ("Assets/Prefab/Temp.bak") with a
+  // warning naming each such file. Failures are logged.
   void RemoveTempPrefabFolder();
 
   Core::Scheduler& m_Scheduler;       // the scheduler whose workers the engine starts and stops
@@ -150,6 +154,7 @@ private:
   bool m_CoreStarted = false;         // InitCore ran (Shutdown then stops the workers)
   bool m_RendererStarted = false;     // the renderer started (Shutdown then stops it)
   bool m_HandlersSubscribed = false;  // the activation handlers are subscribed
+  std::set<std::string> m_TempFilesAtStart;  // files in the temporary prefab folder before start-up
 };
 
 // The one engine object of the process (a Pelvane, app/); every subsystem reaches the engine
