@@ -97,6 +97,8 @@ ValueKind KindOf(const rttr::type& t) {
   return ValueKind::Other;
 }
 
+struct TypePlan;
+
 // One serializable property of a type.
 struct PlannedProperty {
   rttr::property property;                // the reflected property
@@ -105,10 +107,12 @@ struct PlannedProperty {
   ValueKind kind = ValueKind::Other;      // how its value is written and read
   bool settable = false;                  // false for a read-only property: written, never read
   rttr::enumeration enumeration;          // its enumeration when kind is Enum
+  const TypePlan* nested = nullptr;       // the plan of the type it holds when kind is Object
 };
 
 // The serializable properties of one type in registration order, with a look-up by name.
 struct TypePlan {
+  std::string typeName;  // the type's registered name, for notes
   std::vector<PlannedProperty> properties;
   std::unordered_map<std::string_view, u32> byName;  // only for types with many properties
 
@@ -128,14 +132,19 @@ struct TypePlan {
   }
 };
 
+const TypePlan& PlanOf(const rttr::type& t);
+
 std::unique_ptr<TypePlan> BuildPlan(const rttr::type& t) {
   auto plan = std::make_unique<TypePlan>();
+  plan->typeName = ToString(t.get_name());
   for (const rttr::property& p : t.get_properties()) {
     if (IsNotSerialized(p)) continue;
     const rttr::type held = p.get_type();
     const rttr::string_view name = p.get_name();
     PlannedProperty planned{p, std::string_view(name.data(), name.size()), held, KindOf(held), !p.is_readonly(),
                             held.get_enumeration()};
+    // A type held by value cannot hold itself, so this ends.
+    if (planned.kind == ValueKind::Object) planned.nested = &PlanOf(held);
     plan->properties.push_back(std::move(planned));
   }
   if (plan->properties.size() > TypePlan::kLinearLookUp) {
@@ -178,6 +187,7 @@ void WriteValue(JsonWriter& w, const rttr::variant& value, std::string_view name
 
 void WriteFloating(JsonWriter& w, double d, std::string_view name);
 void WriteObjectForm(JsonWriter& w, const rttr::instance& instance, int depth);
+void WriteWithPlan(JsonWriter& w, const rttr::instance& obj, const TypePlan& plan, int depth);
 void WriteEnum(JsonWriter& w, const rttr::variant& v, const rttr::type& t, std::string_view name);
 
 // Writes one property's value: the common kinds directly, the rest by the general rules.
@@ -205,21 +215,17 @@ void WriteProperty(JsonWriter& w, const PlannedProperty& p, const rttr::variant&
     case ValueKind::Enum: WriteEnum(w, value, p.type, p.name); return;
     case ValueKind::Object:
       if (depth > JsonArchive::kMaxDepth) break;  // the general rules cut it off
-      WriteObjectForm(w, rttr::instance(value), depth);
+      WriteWithPlan(w, rttr::instance(value), *p.nested, depth);
       return;
     case ValueKind::Other: break;
   }
   WriteValue(w, value, p.name, depth);
 }
 
-void WriteObjectForm(JsonWriter& w, const rttr::instance& instance, int depth) {
-  const rttr::instance obj = Unwrap(instance);
+// The object form of `obj`, whose type's plan is `plan`.
+void WriteWithPlan(JsonWriter& w, const rttr::instance& obj, const TypePlan& plan, int depth) {
   w.StartObject();
-  if (!obj.is_valid()) {
-    w.EndObject();
-    return;
-  }
-  for (const PlannedProperty& p : PlanOf(obj.get_derived_type()).properties) {
+  for (const PlannedProperty& p : plan.properties) {
     const rttr::variant value = p.property.get_value(obj);
     if (!value.is_valid()) continue;
     w.Key(p.name.data(), static_cast<rapidjson::SizeType>(p.name.size()));
@@ -228,13 +234,23 @@ void WriteObjectForm(JsonWriter& w, const rttr::instance& instance, int depth) {
   w.EndObject();
 }
 
+void WriteObjectForm(JsonWriter& w, const rttr::instance& instance, int depth) {
+  const rttr::instance obj = Unwrap(instance);
+  if (!obj.is_valid()) {
+    w.StartObject();
+    w.EndObject();
+    return;
+  }
+  WriteWithPlan(w, obj, PlanOf(obj.get_derived_type()), depth);
+}
+
 // Writes a float or double; a non-finite one as 0 with a warning naming the member.
 void WriteFloating(JsonWriter& w, double d, std::string_view name) {
   if (!std::isfinite(d)) {
     Log::App()->warn("JSON: \"{0}\" is not a finite number; written as 0", name);
     d = 0.0;
   }
-  w.Double(d);
+  w.Base::Double(d);  // finite now: the writer's own check is not needed
 }
 
 // Numbers, booleans and strings; false when the type is none of those.
@@ -508,6 +524,9 @@ bool ReadValue(rttr::variant& value, const rapidjson::Value& json, std::string_v
   return true;
 }
 
+// Fills `obj` (whose type's plan is `plan`) from the JSON object `json`.
+void ReadWithPlan(const rapidjson::Value& json, const rttr::instance& obj, const TypePlan& plan, int depth);
+
 // Reads the common kinds straight from `json` into the property. True when it handled the
 // member (stored, or refused as the general rules would refuse it); false to use those rules.
 bool ReadDirect(const PlannedProperty& p, const rttr::instance& obj, const rapidjson::Value& json, int depth,
@@ -583,7 +602,7 @@ bool ReadDirect(const PlannedProperty& p, const rttr::instance& obj, const rapid
       if (!json.IsObject()) return false;
       rttr::variant value = p.property.get_value(obj);
       if (!value.is_valid() || value.get_type() != p.type) return false;
-      ReadObjectImpl(json, rttr::instance(value), depth + 1);
+      ReadWithPlan(json, rttr::instance(value), *p.nested, depth + 1);
       stored = p.property.set_value(obj, value);
       return true;
     }
@@ -602,7 +621,11 @@ bool ReadObjectImpl(const rapidjson::Value& json, const rttr::instance& instance
     }
     return false;
   }
-  const TypePlan& plan = PlanOf(obj.get_derived_type());
+  ReadWithPlan(json, obj, PlanOf(obj.get_derived_type()), depth);
+  return true;
+}
+
+void ReadWithPlan(const rapidjson::Value& json, const rttr::instance& obj, const TypePlan& plan, int depth) {
   // The member of each property (the first one when a key is given twice), found in one pass.
   constexpr std::size_t kOnStack = 32;
   const rapidjson::Value* onStack[kOnStack] = {};
@@ -615,7 +638,7 @@ bool ReadObjectImpl(const rapidjson::Value& json, const rttr::instance& instance
   for (auto m = json.MemberBegin(); m != json.MemberEnd(); ++m) {
     const int index = plan.Find(m->name.GetString(), m->name.GetStringLength());
     if (index < 0) {
-      NoteNotTaken("{0} has no property \"{1}\"; that key is not read", ToString(obj.get_derived_type().get_name()),
+      NoteNotTaken("{0} has no property \"{1}\"; that key is not read", plan.typeName,
                    std::string(m->name.GetString(), m->name.GetStringLength()));
       continue;
     }
@@ -634,7 +657,6 @@ bool ReadObjectImpl(const rapidjson::Value& json, const rttr::instance& instance
     }
     if (!stored) NoteNotTaken("\"{0}\" could not be set", p.name);
   }
-  return true;
 }
 
 }  // namespace
