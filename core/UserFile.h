@@ -58,6 +58,7 @@ inline constexpr FileKind Blackboard{"Blackboard", 16 * kMiB, true};          //
 inline constexpr FileKind AnimationController{"Animation controller", 16 * kMiB, true};  // *.animcon
 inline constexpr FileKind AnimationClip{"Animation clip", 1024 * kMiB, false};           // *.modelanim
 inline constexpr FileKind Script{"Script", 16 * kMiB, false};                 // Assets/Scripts/*.cs
+inline constexpr FileKind Sound{"Sound", 1024 * kMiB, false};                 // Assets/Audio/*.ogg (streamed)
 inline constexpr FileKind Json{"JSON file", 512 * kMiB, true};                // JsonArchive's own files
 }  // namespace FileKinds
 

@@ -7,6 +7,10 @@
 #include <system_error>
 #include <vector>
 
+#include "ai/AIResourceTypes.h"
+#include "ai/bt/BTReflection.h"
+#include "animation/AnimationResourceTypes.h"
+#include "audio/AudioResourceTypes.h"
 #include "core/Core.h"
 #include "core/Event.h"
 #include "core/FileUtils.h"
@@ -15,6 +19,7 @@
 #include "core/UserFile.h"
 #include "ecs/Entity.h"
 #include "engine/EngineEvents.h"
+#include "engine/ResourceTypeTable.h"
 #include "engine/SystemGroups.h"
 #include "graphics/GraphicsReflection.h"
 #include "platform/GLContext.h"
@@ -26,6 +31,7 @@
 #include "scene/PlayEvents.h"
 #include "scene/Prefab.h"
 #include "scene/SceneReflection.h"
+#include "scripting/ScriptingResourceTypes.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +43,11 @@ void RegisterEngineReflection() {
   RegisterResourceReflection();
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
+  RegisterScriptingResourceReflection();
+  RegisterAudioResourceReflection();
+  RegisterAnimationResourceReflection();
+  RegisterAIResourceReflection();
+  Quor::AI::RegisterBTReflection();
   RegisterSettingsReflection();
 }
 
@@ -96,7 +107,7 @@ bool QuorEngine::Init() {
   // 1-6: the settings files; a missing file keeps the defaults.
   config.Load();
   generalSettings.Load();
-  if (renderSettings.Load()) Vantor::renderResolution = renderSettings.renderResolution;
+  if (LoadRenderSettings(renderSettings)) Vantor::renderResolution = renderSettings.renderResolution;
   editorSettings.Load();
   editorEnabled = config.Editor;
   audioSettings.Load();
@@ -133,7 +144,7 @@ bool QuorEngine::Init() {
   const f32 startTime = window->GetTime();
 
   // 17-18: the resource types, then every file below "Assets" (a missing folder is logged).
-  resourceManager.RegisterResourceTypes();
+  RegisterResourceTypes(resourceManager);
   resourceManager.RegisterAssets();
 
   // 19-21: the input, the renderer with its viewport, the swap interval.

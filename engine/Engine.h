@@ -35,12 +35,12 @@
 
 #include "core/Scheduler.h"
 #include "core/Types.h"
+#include "core/WindowEvents.h"
 #include "ecs/EcsContext.h"
 #include "engine/DebugConsole.h"
 #include "engine/IWindow.h"
 #include "engine/Settings.h"
 #include "engine/Window.h"
-#include "engine/WindowEvents.h"
 #include "graphics/Renderer.h"
 #include "physics/PhysicsWorld.h"
 #include "resources/ResourceManager.h"
@@ -163,5 +163,6 @@ private:
 extern std::unique_ptr<QuorEngine> g_Engine;
 
 // Registers every reflected type the engine reads and writes (core, world, resources, scenes,
-// render components, settings); later calls do nothing.
+// render components, behaviour-tree nodes, the other subsystems' resource classes, settings);
+// later calls do nothing.
 void RegisterEngineReflection();

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "core/WindowEvents.h"
 #include "engine/IWindow.h"
-#include "engine/WindowEvents.h"
 #include "engine/WindowMessages.h"
 
 struct SDL_Cursor;

@@ -9,7 +9,7 @@
 #include "core/MathFunctions.h"
 #include "ecs/Entity.h"
 #include "ecs/Query.h"
-#include "engine/Settings.h"
+#include "graphics/RenderSettings.h"
 #include "graphics/Renderer.h"
 #include "graphics/RendererInterface.h"
 #include "graphics/RendererState.h"

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "core/Types.h"
+#include "core/WindowEvents.h"
 #include "ecs/System.h"
 #include "ecs/WorldEvents.h"
-#include "engine/WindowEvents.h"
 #include "graphics/Camera.h"
 #include "graphics/RenderSystemsLink.h"
 

@@ -5,6 +5,7 @@
 #include "graphics/Camera.h"
 #include "graphics/Light.h"
 #include "graphics/MeshRenderer.h"
+#include "graphics/RenderSettings.h"
 #include "resources/Resource.h"
 
 namespace Quor {
@@ -15,6 +16,7 @@ void RegisterGraphicsReflection() {
   RegisterMeshRendererReflection();
   RegisterCameraReflection();
   RegisterLightReflection();
+  RegisterRenderSettingsReflection();
 }
 
 }  // namespace Quor

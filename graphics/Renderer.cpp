@@ -108,8 +108,7 @@ bool RendererInit(std::shared_ptr<OpenGLContext> context, const RendererStartup&
   CreateViewFrameBuffer(kGameViewFrameBuffer, true);
   CreateViewFrameBuffer(kEditorViewFrameBuffer, false);
 
-  // Stand-in for `TextRenderer::Init`(Vantor::shaderLibrary), which comes with the text
-  // renderer: it is called here, after the framebuffers and before the GL state below.
+  textRenderer.Init(shaderLibrary);
 
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glEnable(GL_DEPTH_TEST);
@@ -190,9 +189,15 @@ void RendererShutdown() {
   // packet find it undrawable.
   ReleaseAllPackets();
 
-  // The text renderer (`TextRenderer::Shutdown`, glyph textures and buffers) and the line
-  // batcher's buffers are released here with their GL objects once they exist, before the
-  // context goes.
+  // The glyph textures and the text buffers go while the context is current (without one, only
+  // the fonts are forgotten).
+  if (gl) {
+    textRenderer.Shutdown();
+  } else {
+    textRenderer.Forget();
+  }
+  // The line batcher's buffers are released here with their GL objects once it exists, before
+  // the context goes.
 
   if (gl) DeleteFrameObjects();
   gBuffers = {};

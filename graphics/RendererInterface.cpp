@@ -133,4 +133,13 @@ void SetLightEnabled(u64 id, bool enabled) {
   if (RenderLight* light = GetLight(id)) light->enabled = enabled ? 1 : 0;
 }
 
+TextInstance* GetTextInstance(u64 id) {
+  const auto found = textInstances.find(id);
+  return found != textInstances.end() ? &found->second : nullptr;
+}
+
+TextInstance* AddTextInstance(u64 id) { return &textInstances.try_emplace(id).first->second; }
+
+void RemoveTextInstance(u64 id) { textInstances.erase(id); }
+
 }  // namespace Vantor

@@ -88,10 +88,12 @@ bool IsAncestor(Zolt::World& world, u64 ancestor, u64 id);
 // from a file, an entity parented to itself). Links that end at a missing parent are no cycle.
 bool InParentCycle(Zolt::World& world, u64 id);
 
-// Installs the world's two hierarchy steps (ecs/HierarchyHooks.h): destroying a child detaches
-// it with Unparent (its world transform kept), and the top copy of a cloned child gets an
-// identity parent matrix (so its local pose becomes its world pose) and loses its copies of the
-// old parent's pose. Called once at start-up, before any other thread uses a world.
+// Installs the world's hierarchy steps (ecs/HierarchyHooks.h, scene/HierarchyHooks.cpp): a
+// destruction takes the descendants along, children first; destroying a child detaches it with
+// Unparent (its world transform kept); the top copy of a cloned child gets an identity parent
+// matrix (so its local pose becomes its world pose), loses its copies of the old parent's pose
+// and its Children; a clone copies the source's children in sibling order. Called once at
+// start-up, before any other thread uses a world.
 void InstallWorldHooks();
 
 }  // namespace Hierarchy

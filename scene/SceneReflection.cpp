@@ -1,15 +1,18 @@
-// The scene components' registrations, run once.
+// The scene library's registrations, run once.
 #include "scene/SceneReflection.h"
 
 #include "core/Reflection.h"
+#include "resources/Resource.h"
 #include "scene/Transform.h"
 
 namespace Quor {
 
 void RegisterSceneReflection() {
   Core::RegisterCoreReflection();
+  RegisterResourceReflection();
   RegisterTransformReflection();
   RegisterHierarchyReflection();
+  RegisterSceneResourceReflection();
 }
 
 }  // namespace Quor

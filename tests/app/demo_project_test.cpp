@@ -26,6 +26,7 @@
 #include "ecs/EcsContext.h"
 #include "ecs/Entity.h"
 #include "engine/Engine.h"
+#include "engine/ResourceTypeTable.h"
 #include "engine/Settings.h"
 #include "graphics/Camera.h"
 #include "graphics/Light.h"
@@ -108,7 +109,7 @@ void WriteSettings() {
   config.Editor = false;
   ASSERT_TRUE(config.Save());
   ASSERT_TRUE(GeneralSettings().Save());
-  ASSERT_TRUE(RenderSettings().Save());
+  ASSERT_TRUE(SaveRenderSettings(RenderSettings()));
   ASSERT_TRUE(EditorSettings().Save());
   ASSERT_TRUE(AudioSettings().Save());
   PhysicsWorld physics;
@@ -175,7 +176,7 @@ void WriteMetas(const std::vector<std::pair<std::string, u64>>& files) {
     ASSERT_TRUE(Core::WriteStringToFile("{\"GUID\": " + std::to_string(guid) + ", \"Priority\": 3}", path + ".meta"));
   }
   ResourceManager resources;
-  resources.RegisterResourceTypes();
+  RegisterResourceTypes(resources);
   for (const auto& [path, guid] : files) {
     ASSERT_EQ(resources.RegisterAssetFile(path), guid) << path;
     resources.WriteMeta(guid);
@@ -247,7 +248,7 @@ TEST_F(DemoProjectTest, TheDemoFilesReadBackIntoTheSameBytes) {
   const Settings settings[] = {
       {"Config.ini", [] { Config c; return c.Load() && c.Save(); }},
       {"General.ini", [] { GeneralSettings g; return g.Load() && g.Save(); }},
-      {"Renderer.ini", [] { RenderSettings r; return r.Load() && r.Save(); }},
+      {"Renderer.ini", [] { RenderSettings r; return LoadRenderSettings(r) && SaveRenderSettings(r); }},
       {"Editor.ini", [] { EditorSettings e; return e.Load() && e.Save(); }},
       {"Audio.ini", [] { AudioSettings a; return a.Load() && a.Save(); }},
       {"Collision.ini", [] { PhysicsWorld physics; physics.SaveSettings(); return true; }},

@@ -18,6 +18,7 @@
 #include "ecs/Archetype.h"
 #include "ecs/Entity.h"
 #include "ecs/World.h"
+#include "editor/EditorSystem.h"
 #include "engine/EngineEvents.h"
 #include "platform/KeyCodes.h"
 #include "scene/PlayEvents.h"
@@ -88,8 +89,12 @@ std::vector<std::string> Ordered(const Timeline& timeline) {
 
 class EngineTest : public ::testing::Test {
 protected:
-  // Builds the engine on the recorded platform; the project folder is set up by the test first.
-  void Make() { engine = std::make_unique<QuorEngine>(scheduler, platform.Make()); }
+  // Builds the engine on the recorded platform, with the editor plugged in as the program does;
+  // the project folder is set up by the test first.
+  void Make() {
+    Quor::RegisterEditor();
+    engine = std::make_unique<QuorEngine>(scheduler, platform.Make());
+  }
   // Make, Init (expected to succeed) and a counting clock on the system list.
   void Start() {
     Make();

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Event.h"
-#include "engine/WindowEvents.h"
+#include "core/WindowEvents.h"
 #include "graphics/RendererInterface.h"
 #include "graphics/RendererState.h"
 #include "scene/Transform.h"

@@ -16,6 +16,8 @@
 
 #include "core/Log.h"
 #include "core/UserFile.h"
+#include "engine/Engine.h"
+#include "engine/ResourceTypeTable.h"
 #include "resources/ResourceHandle.h"
 #include "resources/Texture.h"
 #include "tests/resources/support/AssetsFolder.h"
@@ -32,9 +34,9 @@ constexpr u64 kMaxGuid = 18446744073709551615ull;
 class ResourceManagerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterResourceReflection();
+    RegisterEngineReflection();  // every resource class of the table
     TestSupport::ResetStubs();
-    manager.RegisterResourceTypes();
+    RegisterResourceTypes(manager);
     manager.RegisterType(TestSupport::kStubType);
     manager.RegisterType(TestSupport::kOnDemandStubType);
     ResourceManager::SetActive(&manager);
