@@ -345,13 +345,14 @@ TEST_P(DamagedProjectTest, StartsLogsKeepsTheBytesAndWritesNothingOutside) {
     EXPECT_TRUE(kept) << c.file;
   }
 
-  // Nothing outside the project, and nothing but the program's own files beside "Assets".
+  // Nothing outside the project, and nothing beside "Assets" but the program's own files (its
+  // output, the editor's layout, the compiled scripts).
   std::vector<std::string> outside;
   for (const auto& e : fs::directory_iterator(sandbox)) outside.push_back(e.path().filename().string());
   EXPECT_EQ(outside, std::vector<std::string>{"project"});
   for (const auto& e : fs::directory_iterator(project)) {
     const std::string name = e.path().filename().string();
-    EXPECT_TRUE(name == "Assets" || name == "output.txt" || name == "imgui.ini") << name;
+    EXPECT_TRUE(name == "Assets" || name == "output.txt" || name == "imgui.ini" || name == "QuorScripts.dll") << name;
   }
 }
 
