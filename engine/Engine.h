@@ -67,6 +67,7 @@
 #include <set>
 #include <string>
 
+#include "core/Event.h"
 #include "core/Scheduler.h"
 #include "core/Types.h"
 #include "core/WindowEvents.h"
@@ -192,7 +193,7 @@ private:
   EnginePlatform m_Platform;          // the window, renderer, converter and console calls
   bool m_CoreStarted = false;         // InitCore ran (Shutdown then stops the workers)
   bool m_RendererStarted = false;     // the renderer started (Shutdown then stops it)
-  bool m_HandlersSubscribed = false;  // the activation handlers are subscribed
+  Core::Event::Subscriptions m_ActivationHandlers;  // the activation handlers, end of Init to Shutdown
   bool m_ClockStarted = false;        // the first frame has read the clock
   f64 m_LastClock = 0.0;              // window time (double precision) at the start of the last frame
   std::set<std::string> m_TempFilesAtStart;  // files in the temporary prefab folder before start-up
