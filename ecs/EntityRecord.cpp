@@ -342,7 +342,7 @@ bool Archetype::ReadData(const rapidjson::Value& record, const std::vector<u64>&
     }
     location->archetype->storage.ReadRow(static_cast<u32>(location->row), archive, element);
   }
-  MakeRowsLiveUnlessWalked(false);
+  RowsChanged();
   return whole;
 }
 

@@ -6,6 +6,7 @@
 #include "core/FileUtils.h"
 #include "core/JsonArchive.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "core/UserFile.h"
 #include "resources/ResourceManager.h"
 #include "scene/SceneManager.h"
@@ -58,6 +59,7 @@ std::shared_ptr<Subscene> GetSubscene(u64 guid) {
 }
 
 bool Scene::Load() {
+  if (!Core::CheckMainThread("Scene::Load")) return false;
   ResourceManager* resources = SceneManager::ActiveResources();
   if (resources == nullptr || SceneManager::ActiveWorld() == nullptr) {
     Core::Log::App()->error("Scene \"{0}\" cannot load: no scene manager is active", path);
@@ -137,6 +139,7 @@ void ReadSceneFile(Scene& scene, ResourceManager& manager, const rapidjson::Valu
 }  // namespace
 
 bool Scene::Unload() {
+  if (!Core::CheckMainThread("Scene::Unload")) return false;
   if (ResourceManager* resources = SceneManager::ActiveResources()) {
     const std::vector<u64> listed(subscenes.begin(), subscenes.end());
     for (const u64 guid : listed) resources->UnloadResource(guid, false);
@@ -147,6 +150,7 @@ bool Scene::Unload() {
 }
 
 bool Scene::Save() {
+  if (!Core::CheckMainThread("Scene::Save")) return false;
   if (!loaded && Core::PathExists(path)) {
     Core::Log::App()->error(
         "Scene \"{0}\" is not loaded, so it does not know the file's sub-scenes; not saved", path);

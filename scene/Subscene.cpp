@@ -8,6 +8,7 @@
 #include "core/FileUtils.h"
 #include "core/JsonArchive.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "core/UserFile.h"
 #include "ecs/Tags.h"
 #include "ecs/World.h"
@@ -68,6 +69,7 @@ std::shared_ptr<Subscene> FindQuietly(u64 guid) {
 }  // namespace
 
 bool Subscene::Load() {
+  if (!Core::CheckMainThread("Subscene::Load")) return false;
   Zolt::World* world = SceneManager::ActiveWorld();
   if (world == nullptr) {
     Core::Log::App()->error("Sub-scene \"{0}\" cannot load: no scene manager is active", path);
@@ -108,6 +110,7 @@ bool Subscene::Load() {
 }
 
 bool Subscene::Unload() {
+  if (!Core::CheckMainThread("Subscene::Unload")) return false;
   if (Zolt::World* world = SceneManager::ActiveWorld()) {
     Zolt::EntityManager& manager = world->entityManager;
     std::unordered_map<u64, bool> known;  // which walked entities reach a root
@@ -123,6 +126,7 @@ bool Subscene::Unload() {
 }
 
 bool Subscene::Save() {
+  if (!Core::CheckMainThread("Subscene::Save")) return false;
   if (!loaded && Core::PathExists(path)) {
     Core::Log::App()->error(
         "Sub-scene \"{0}\" is not loaded, so it does not hold the file's entities; not saved",
@@ -151,6 +155,7 @@ bool Subscene::Save() {
 }
 
 void Subscene::Enable() {
+  if (!Core::CheckMainThread("Subscene::Enable")) return;
   if (!disabled) return;
   if (Zolt::World* world = SceneManager::ActiveWorld()) {
     for (const u64 id : entities) {
@@ -163,6 +168,7 @@ void Subscene::Enable() {
 }
 
 void Subscene::Disable() {
+  if (!Core::CheckMainThread("Subscene::Disable")) return;
   if (disabled) return;
   if (Zolt::World* world = SceneManager::ActiveWorld()) {
     for (const u64 id : entities) {
