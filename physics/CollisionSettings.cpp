@@ -5,18 +5,33 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include <rttr/registration>
 
 #include "core/Log.h"
+#include "core/UserFile.h"
 
 namespace Physics {
 namespace {
 
-// Logs a part of the file that is not taken and marks the read as not whole.
+// Notes a part of the file that is not taken (Core::NoteNotTaken) and marks the read as not whole.
 void NotTaken(bool& whole, const std::string& what) {
-  Core::Log::App()->warn("\"Collision.ini\": {0}; it is not read", what);
+  Core::NoteNotTaken("{0}; it is not read", what);
   whole = false;
+}
+
+// Notes the members of `object` that are not among `known`; false when there is one.
+bool OnlyKnownKeys(const rapidjson::Value& object, std::initializer_list<std::string_view> known,
+                   std::string_view where) {
+  for (auto m = object.MemberBegin(); m != object.MemberEnd(); ++m) {
+    const std::string_view key(m->name.GetString(), m->name.GetStringLength());
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      Core::NoteUnknownKeys(object, known, where);
+      return false;
+    }
+  }
+  return true;
 }
 
 // A JSON value that is a layer (an unsigned integer up to 255); false otherwise.
@@ -114,6 +129,7 @@ bool CollisionMatrix::Read(const rapidjson::Value& root) {
     NotTaken(whole, "\"CollisionMatrix\" is not an object");
     return whole;
   }
+  if (!OnlyKnownKeys(*collision, {"Matrix"}, "\"CollisionMatrix\"")) whole = false;
   const rapidjson::Value* pairs = Core::JsonArchive::FindMember(*collision, "Matrix");
   if (pairs == nullptr) return whole;
   if (!pairs->IsArray()) {
@@ -127,6 +143,7 @@ bool CollisionMatrix::Read(const rapidjson::Value& root) {
       NotTaken(whole, where + " is not an object");
       continue;
     }
+    if (!OnlyKnownKeys(entry, {Core::JsonArchive::kKey, Core::JsonArchive::kValue}, where)) whole = false;
     // A missing "Key" reads as layer 0, a missing "Value" as no layers.
     u8 key = 0;
     if (const rapidjson::Value* k = Core::JsonArchive::FindMember(entry, Core::JsonArchive::kKey);

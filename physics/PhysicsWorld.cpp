@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "core/Event.h"
-#include "core/FileUtils.h"
 #include "core/JsonArchive.h"
 #include "core/Log.h"
+#include "core/UserFile.h"
 #include "ecs/World.h"
 #include "physics/BulletConvert.h"
 #include "physics/PhysicsEvents.h"
@@ -284,45 +283,27 @@ bool PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, std::ve
 }
 
 void PhysicsWorld::LoadSettings() {
-  std::error_code error;
-  if (!std::filesystem::exists(kCollisionSettingsFile, error)) return;
-  Core::JsonArchive archive;
-  if (!archive.LoadFromFile(kCollisionSettingsFile) || !archive.GetDocument().IsObject()) {
-    Core::Log::App()->warn("Settings file {0} could not be read; the collision settings keep their defaults",
-                           kCollisionSettingsFile);
-    keepFileOnSave = true;
-    return;
-  }
-  const rapidjson::Value& root = archive.GetDocument();
-  bool whole = true;
-  for (auto m = root.MemberBegin(); m != root.MemberEnd(); ++m) {
-    const std::string key(m->name.GetString(), m->name.GetStringLength());
-    if (key != "Gravity" && key != "CollisionMatrix") {
-      Core::Log::App()->warn("\"Collision.ini\": the member \"{0}\" is not known; it is not read", key);
-      whole = false;
-    }
-  }
-  if (const rapidjson::Value* gravity = Core::JsonArchive::FindMember(root, "Gravity")) {
-    Vec3 read = settings.Gravity;
-    bool good = gravity->IsObject();
-    for (const char* axis : {"x", "y", "z"}) {
-      const rapidjson::Value* v = good ? Core::JsonArchive::FindMember(*gravity, axis) : nullptr;
-      if (v == nullptr) continue;
-      if (!v->IsNumber() || !std::isfinite(v->GetFloat())) {
-        good = false;
-        break;
+  Core::ReadUserFile(kCollisionSettingsFile, Core::FileKinds::Settings, [this](const rapidjson::Document& root) {
+    Core::NoteUnknownKeys(root, {"Gravity", "CollisionMatrix"}, "the root object");
+    if (const rapidjson::Value* gravity = Core::JsonArchive::FindMember(root, "Gravity")) {
+      if (gravity->IsObject()) {
+        Core::NoteUnknownKeys(*gravity, {"x", "y", "z"}, "\"Gravity\"");
+        for (const char* axis : {"x", "y", "z"}) {
+          const rapidjson::Value* v = Core::JsonArchive::FindMember(*gravity, axis);
+          if (v == nullptr) continue;
+          if (!v->IsNumber() || !std::isfinite(v->GetFloat())) {
+            Core::NoteNotTaken("\"Gravity\" \"{0}\" is {1}, not a finite number; it is not read", axis,
+                               Core::JsonKindName(*v));
+            continue;
+          }
+          settings.Gravity[static_cast<std::size_t>(axis[0] - 'x')] = v->GetFloat();
+        }
+      } else {
+        Core::NoteNotTaken("\"Gravity\" is {0}, not an object; it is not read", Core::JsonKindName(*gravity));
       }
-      read[axis[0] - 'x'] = v->GetFloat();
     }
-    if (good) {
-      settings.Gravity = read;
-    } else {
-      Core::Log::App()->warn("\"Collision.ini\": \"Gravity\" is not an object of three numbers; it is not read");
-      whole = false;
-    }
-  }
-  if (!matrix.Read(root)) whole = false;
-  if (!whole) keepFileOnSave = true;
+    matrix.Read(root);
+  });
 }
 
 bool PhysicsWorld::SaveSettings() {
@@ -333,16 +314,6 @@ bool PhysicsWorld::SaveSettings() {
   archive.WriteObject(settings.Gravity);
   matrix.Write(writer);
   writer.EndObject();
-  std::error_code error;
-  if (keepFileOnSave && std::filesystem::exists(kCollisionSettingsFile, error)) {
-    const std::string backup = Core::CopyToBackup(kCollisionSettingsFile);
-    if (backup.empty()) {
-      Core::Log::App()->error("Settings file {0} could not be read and cannot be kept aside; not saved",
-                              kCollisionSettingsFile);
-      return false;
-    }
-    Core::Log::App()->warn("Settings file {0} could not be read; kept as {1}", kCollisionSettingsFile, backup);
-  }
-  keepFileOnSave = false;
-  return archive.SaveToFile(kCollisionSettingsFile);
+  // The settings files' save: a file that was not read whole is kept as a backup first.
+  return archive.SaveToFile(kCollisionSettingsFile, Core::FileKinds::Settings);
 }

@@ -169,10 +169,10 @@ private:
   // rigid body, else the stored ones); the old object is deleted when it carries `id`, and the
   // reference emptied.
   void TakeOldBody(Quor::Rigidbody& rigidbody, u64 id, Core::Math::Vec3& linear, Core::Math::Vec3& angular);
-  // Reads "Collision.ini" into settings and matrix when it exists.
+  // Reads "Collision.ini" into settings and matrix when it exists (Core::ReadUserFile: what
+  // cannot be taken keeps its default and is noted, so the first save keeps the file aside).
   void LoadSettings();
 
   Zolt::World* world = nullptr;   // the entity world of the references (SetWorld)
-  bool keepFileOnSave = false;    // the file was there but not read whole: back it up once
   u64 clears = 0;                 // Clear calls so far: a dispatch stops when one runs meanwhile
 };

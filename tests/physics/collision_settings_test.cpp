@@ -130,6 +130,7 @@ TEST(CollisionMatrixTest, ReadingSkipsWhatIsNotAPairOfFilteredLayers) {
       {R"({"CollisionMatrix": {"Matrix": [{"Key": 1, "Value": [2, 16, 256, -1, "3", 2.5]}]}})", {{1, {2}}}, false},
       {R"({"CollisionMatrix": {"Matrix": {"Key": 1}}})", {}, false},
       {R"({"CollisionMatrix": [1]})", {}, false},
+      {R"({"CollisionMatrix": {"Matrix": [{"Key": 1, "Value": [2], "Values": [3]}], "Matrx": []}})", {{1, {2}}}, false},
       {R"({"CollisionMatrix": {"Matrix": [3, {"Key": "a", "Value": [1]}, {"Key": 2, "Value": 5}]}})", {}, false},
   };
   for (const Case& c : cases) {

@@ -526,6 +526,8 @@ TEST_F(CollisionFileTest, AFileNotReadWholeIsReadAsFarAsItGoesAndKeptOnceAsABack
        R"({"Gravity": {"x": 0, "y": -2, "z": 0}, "CollisionMatrix": {"Matrix": [{"Key": 5, "Value": [2, 300, 17]}]}})",
        -2.0f, {{2, {5}}}},
       {"a misspelt member", R"({"Gravty": {"y": 1}, "CollisionMatrix": {"Matrix": []}})", -9.81f, {}},
+      {"a misspelt matrix", R"({"Gravity": {"x": 0.0, "y": -2.0, "z": 0.0}, "CollisionMatrx": {"Matrix": []}})", -2.0f, {}},
+      {"a key out of range", R"({"CollisionMatrix": {"Matrix": [{"Key": 300, "Value": [1]}]}})", -9.81f, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -542,8 +544,8 @@ TEST_F(CollisionFileTest, AFileNotReadWholeIsReadAsFarAsItGoesAndKeptOnceAsABack
     const std::string backup = std::string(kCollisionSettingsFile) + ".bak";
     EXPECT_EQ(Core::ReadFileToString(backup).text, c.text) << "the user's bytes are kept";
     EXPECT_FALSE(fs::exists(backup + "2")) << "once, not at every save";
-    EXPECT_EQ(log.Count("APP: Settings file " + std::string(kCollisionSettingsFile) + " could not be read; kept as " +
-                        backup),
+    EXPECT_EQ(log.Count("APP: Settings file \"" + std::string(kCollisionSettingsFile) +
+                        "\" was not read whole when it was loaded; it is kept as \"" + backup + "\""),
               1);
     PhysicsWorld again;
     EXPECT_FLOAT_EQ(again.settings.Gravity.y, c.gravityY) << "the saved file reads back";
