@@ -28,6 +28,7 @@
 #include "scene/PlayEvents.h"
 #include "scene/Prefab.h"
 #include "scene/SceneReflection.h"
+#include "scripting/Script.h"
 #include "scripting/ScriptingResourceTypes.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,7 @@ void RegisterEngineReflection() {
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
   RegisterScriptingResourceReflection();
+  Quor::RegisterScriptReflection();
   RegisterAudioResourceReflection();
   RegisterAnimationResourceReflection();
   RegisterAIResourceReflection();
