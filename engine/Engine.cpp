@@ -32,6 +32,7 @@
 #include "scene/PlayEvents.h"
 #include "scene/Prefab.h"
 #include "scene/SceneReflection.h"
+#include "scripting/Script.h"
 #include "scripting/ScriptingResourceTypes.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,7 @@ void RegisterEngineReflection() {
   Quor::RegisterGraphicsReflection();
   Quor::RegisterPhysicsReflection();
   RegisterScriptingResourceReflection();
+  Quor::RegisterScriptReflection();
   RegisterAudioResourceReflection();
   RegisterAnimationResourceReflection();
   RegisterAIResourceReflection();
