@@ -35,8 +35,23 @@ EditorSystemFactory g_EditorSystemFactory = nullptr;
 
 void SetEditorSystemFactory(EditorSystemFactory factory) { g_EditorSystemFactory = factory; }
 
-void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine&) {
-  list.AddSystem(std::make_unique<Quor::PhysicsSystem>(), "PhysicsSystem");
+namespace {
+
+// What the physics system reads of the engine: its world, the physics world, the play flags and
+// the fixed step.
+Quor::PhysicsLink PhysicsLinkOf(Zolt::SystemList& list, QuorEngine& engine) {
+  Quor::PhysicsLink link;
+  link.world = list.world;
+  link.physicsWorld = &engine.physicsWorld;
+  link.sceneManager = &engine.sceneManager;
+  link.fixedDeltaTime = &engine.fixedDeltaTime;
+  return link;
+}
+
+}  // namespace
+
+void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine) {
+  list.AddSystem(std::make_unique<Quor::PhysicsSystem>(PhysicsLinkOf(list, engine)), "PhysicsSystem");
   list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
   list.AddSystem(std::make_unique<Quor::FixedDTScriptingSystem>(), "FixedDTScriptingSystem");
   list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(), "FixedTimeAnimationSystem");
