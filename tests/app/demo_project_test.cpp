@@ -110,7 +110,7 @@ void WriteSettings() {
   ASSERT_TRUE(GeneralSettings().Save());
   ASSERT_TRUE(SaveRenderSettings(RenderSettings()));
   ASSERT_TRUE(EditorSettings().Save());
-  ASSERT_TRUE(AudioSettings().Save());
+  ASSERT_TRUE(SaveAudioSettings(AudioSettings()));
   PhysicsWorld physics;
   physics.SaveSettings();
 }
