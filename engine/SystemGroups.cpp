@@ -58,6 +58,14 @@ Quor::RenderSystemsLink RenderLink(Zolt::SystemList& list, QuorEngine& engine) {
   return link;
 }
 
+// What the scripting systems and the C# API read of the engine.
+Quor::ScriptingLink ScriptingLinkOf(Zolt::SystemList& list, QuorEngine& engine) {
+  Quor::ScriptingLink link;
+  link.world = list.world;
+  link.editorShown = [&engine] { return engine.config.Editor; };
+  return link;
+}
+
 // What the audio system reads of the engine: its world, "Audio.ini" and the scene manager's state.
 Quor::AudioSystemLink AudioLink(Zolt::SystemList& list, QuorEngine& engine) {
   Quor::AudioSystemLink link;
@@ -73,7 +81,7 @@ Quor::AudioSystemLink AudioLink(Zolt::SystemList& list, QuorEngine& engine) {
 void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
   const Quor::RenderSystemsLink link = RenderLink(list, engine);
   list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
-  list.AddSystem(std::make_unique<Quor::ScriptingSystem>(), "ScriptingSystem");
+  list.AddSystem(std::make_unique<Quor::ScriptingSystem>(ScriptingLinkOf(list, engine)), "ScriptingSystem");
   list.AddSystem(std::make_unique<Quor::AudioSystem>(AudioLink(list, engine)), "AudioSystem");
   list.AddSystem(std::make_unique<Quor::CameraSystem>(link), "CameraSystem");
   list.AddSystem(std::make_unique<Quor::AnimationSystem>(), "AnimationSystem");
