@@ -44,5 +44,8 @@ ScreenQuad screenQuad;
 bool editorEnabled = false;
 u32 frameBufferProgram = 0;
 bool firstResizeDone = false;
+bool groupedDrawing = true;
+InstanceStream instanceStream;
+std::unordered_map<u32, BoneUniformState> sentBones;
 
 }  // namespace Vantor
