@@ -97,31 +97,21 @@ void AudioSystem::Init() {
       MasterChannelGroup.addGroup(SFXChannelGroup, true, nullptr);
     }
   }
-  if (!m_Subscribed) {
-    Core::Event::Subscribe<PlayInit>(&AudioSystem::OnPlayInit, this);
-    Core::Event::Subscribe<StopInit>(&AudioSystem::OnStopInit, this);
-    Core::Event::Subscribe<PauseScene>(&AudioSystem::OnPauseScene, this);
-    Core::Event::Subscribe<WindowActiveEvent>(&AudioSystem::OnWindowActive, this);
-    Core::Event::Subscribe<WindowInactiveEvent>(&AudioSystem::OnWindowInactive, this);
-    Core::Event::Subscribe<Zolt::ComponentAdded<Zolt::Disabled>>(&AudioSystem::OnDisabledAdded, this);
-    Core::Event::Subscribe<Zolt::ComponentRemoved<Zolt::Disabled>>(&AudioSystem::OnDisabledRemoved, this);
-    m_Subscribed = true;
+  if (m_Subscriptions.Empty()) {
+    m_Subscriptions.Add<PlayInit>(&AudioSystem::OnPlayInit, this);
+    m_Subscriptions.Add<StopInit>(&AudioSystem::OnStopInit, this);
+    m_Subscriptions.Add<PauseScene>(&AudioSystem::OnPauseScene, this);
+    m_Subscriptions.Add<WindowActiveEvent>(&AudioSystem::OnWindowActive, this);
+    m_Subscriptions.Add<WindowInactiveEvent>(&AudioSystem::OnWindowInactive, this);
+    m_Subscriptions.Add<Zolt::ComponentAdded<Zolt::Disabled>>(&AudioSystem::OnDisabledAdded, this);
+    m_Subscriptions.Add<Zolt::ComponentRemoved<Zolt::Disabled>>(&AudioSystem::OnDisabledRemoved, this);
   }
   g_ListenerMute = false;
   ApplyAudioSettings(m_Link.audioSettings != nullptr ? *m_Link.audioSettings : AudioSettings());
 }
 
 void AudioSystem::Shutdown() {
-  if (m_Subscribed) {
-    Core::Event::Unsubscribe<PlayInit>(&AudioSystem::OnPlayInit, this);
-    Core::Event::Unsubscribe<StopInit>(&AudioSystem::OnStopInit, this);
-    Core::Event::Unsubscribe<PauseScene>(&AudioSystem::OnPauseScene, this);
-    Core::Event::Unsubscribe<WindowActiveEvent>(&AudioSystem::OnWindowActive, this);
-    Core::Event::Unsubscribe<WindowInactiveEvent>(&AudioSystem::OnWindowInactive, this);
-    Core::Event::Unsubscribe<Zolt::ComponentAdded<Zolt::Disabled>>(&AudioSystem::OnDisabledAdded, this);
-    Core::Event::Unsubscribe<Zolt::ComponentRemoved<Zolt::Disabled>>(&AudioSystem::OnDisabledRemoved, this);
-    m_Subscribed = false;
-  }
+  m_Subscriptions.Clear();
   if (FmodSystem == nullptr) return;
   ClearSoundTable();
   BGMChannelGroup.release();

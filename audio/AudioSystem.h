@@ -33,6 +33,7 @@
 #include "audio/AudioSettings.h"
 #include "audio/AudioSystemLink.h"
 #include "audio/layer/Aural.h"
+#include "core/Event.h"
 #include "core/Math.h"
 #include "core/WindowEvents.h"
 #include "ecs/Query.h"
@@ -105,8 +106,8 @@ public:
   const AudioSystemLink& Link() const { return m_Link; }
 
 private:
-  AudioSystemLink m_Link;  // what the engine gives
-  bool m_Subscribed = false;
+  AudioSystemLink m_Link;                       // what the engine gives
+  Core::Event::Subscriptions m_Subscriptions;  // the seven handlers, from Init to Shutdown
 };
 
 }  // namespace Quor

@@ -344,3 +344,41 @@ TEST(AudioSystemSettings, InitAppliesTheSettingsAndTheListenerCannotLiftMasterMu
 }
 
 }  // namespace
+
+namespace {
+
+template <typename T>
+size_t Count(void* system) {
+  size_t n = 0;
+  for (const auto& s : Core::Event::GetChannel<T>().Subscriptions()) n += s.context == system ? 1 : 0;
+  return n;
+}
+
+TEST(AudioSystemLifecycle, InitSubscribesTheSevenHandlersAndShutdownEndsThemAndTheSystem) {
+  TestSupport::AudioScene scene;
+  void* system = scene.system.get();
+  EXPECT_EQ(Count<PlayInit>(system), 1u);
+  EXPECT_EQ(Count<StopInit>(system), 1u);
+  EXPECT_EQ(Count<PauseScene>(system), 1u);
+  EXPECT_EQ(Count<WindowActiveEvent>(system), 1u);
+  EXPECT_EQ(Count<WindowInactiveEvent>(system), 1u);
+  EXPECT_EQ(Count<Zolt::ComponentAdded<Zolt::Disabled>>(system), 1u);
+  EXPECT_EQ(Count<Zolt::ComponentRemoved<Zolt::Disabled>>(system), 1u);
+  Aural::ChannelGroup parent;
+  Quor::BGMChannelGroup.getParentGroup(&parent);
+  EXPECT_EQ(parent, Quor::MasterChannelGroup);
+  Quor::SFXChannelGroup.getParentGroup(&parent);
+  EXPECT_EQ(parent, Quor::MasterChannelGroup);
+  Aural::System* fmod = Quor::FmodSystem;
+  scene.system->Shutdown();
+  scene.initialised = false;
+  EXPECT_EQ(Count<PlayInit>(system), 0u);
+  EXPECT_EQ(Count<Zolt::ComponentRemoved<Zolt::Disabled>>(system), 0u);
+  EXPECT_EQ(Quor::FmodSystem, nullptr);
+  EXPECT_FALSE(Quor::MasterChannelGroup);
+  EXPECT_EQ(fmod->update(), Aural::Result::ERR_INVALID_HANDLE);  // released, still safe to call
+  Core::Event::Publish(PlayInit{});  // nobody left to answer, nothing breaks
+  scene.Update();
+}
+
+}  // namespace
