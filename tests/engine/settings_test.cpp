@@ -361,8 +361,8 @@ TEST_F(SettingsTest, PartlyReadFileIsKeptByTheFirstSave) {
   const Case cases[] = {
       {kGeneralSettingsFile, R"({"Tags": ["Default"], "Layer": ["Default", "Water"]})", [] { return general.Load(); },
        [] { return general.Save(); }},
-      {kAudioSettingsFile, R"({"MasterVolum": 0.5, "SFXMute": true})", [] { return audio.Load(); },
-       [] { return audio.Save(); }},
+      {kAudioSettingsFile, R"({"MasterVolum": 0.5, "SFXMute": true})", [] { return LoadAudioSettings(audio); },
+       [] { return SaveAudioSettings(audio); }},
       {kConfigFile, R"({"Title": "Mine", "Width": "wide", "Title": "Other"})", [] { return config.Load(); },
        [] { return config.Save(); }},
   };
