@@ -8,6 +8,7 @@
 #include "ai/AIResourceTypes.h"
 #include "ai/bt/BTReflection.h"
 #include "animation/AnimationResourceTypes.h"
+#include "animation/Animator.h"
 #include "audio/AudioResourceTypes.h"
 #include "core/Core.h"
 #include "core/Event.h"
@@ -42,7 +43,7 @@ void RegisterEngineReflection() {
   Quor::RegisterGraphicsReflection();
   RegisterScriptingResourceReflection();
   RegisterAudioResourceReflection();
-  RegisterAnimationResourceReflection();
+  Quor::RegisterAnimationReflection();
   RegisterAIResourceReflection();
   Quor::AI::RegisterBTReflection();
   RegisterSettingsReflection();
