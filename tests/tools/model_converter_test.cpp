@@ -198,19 +198,17 @@ TEST_F(ModelConverterTest, AnimationsBecomeClipsBesideTheSource) {
   ASSERT_EQ(hip.rotationKeys.size(), 1u);
   EXPECT_EQ(hip.rotationKeys[0].value.w, 1.0f);
 
-  // The flipped key is put on its neighbours' hemisphere: the same keys as Walk's.
+  // The flipped key is put on its neighbours' hemisphere: Walk's middle key, then held.
   const AnimationClip flip = ReadClipFile(folder / "leg_Flip.modelanim");
   EXPECT_EQ(flip.name, "leg_Flip");
   const std::vector<QuaternionKey>& turned = flip.channels.at("Knee").rotationKeys;
   ASSERT_EQ(turned.size(), 3u);
-  for (std::size_t k = 0; k < turned.size(); ++k) {
-    const Core::Math::Quaternion &q = turned[k].value, &w = knee.rotationKeys[k].value;
+  for (std::size_t k = 1; k < turned.size(); ++k) {
+    const Core::Math::Quaternion &q = turned[k].value, &w = knee.rotationKeys[1].value;
     EXPECT_NEAR(q.w, w.w, 1e-6f);
     EXPECT_NEAR(q.z, w.z, 1e-6f);
-    if (k > 0) {
-      const Core::Math::Quaternion& p = turned[k - 1].value;
-      EXPECT_GE(p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z, 0.0f);
-    }
+    const Core::Math::Quaternion& p = turned[k - 1].value;
+    EXPECT_GE(p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z, 0.0f);
   }
 
   // The unnamed animation is named by its index.

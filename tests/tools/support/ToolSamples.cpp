@@ -27,14 +27,15 @@ std::string SampleBuffer() {
 }
 
 // The animation keys after the sample buffer: times 0, 1, 2 s (232), Knee rotations x, y, z, w
-// (244), Hip translations (292), Knee rotations with every other key's sign flipped (328).
+// (244), Hip translations (292), Knee rotations to 90 degrees, held, the middle key's sign flipped
+// (328).
 std::string AnimationBuffer() {
   const f32 h = 0.70710678f;  // 90 degrees about z: (0, 0, h, h)
   std::string b;
   Append<f32>(b, {0, 1, 2});
   Append<f32>(b, {0, 0, 0, 1, 0, 0, h, h, 0, 0, 0, 1});
   Append<f32>(b, {0, 1, 0, 1, 1, 0, 0, 1, 0});
-  Append<f32>(b, {0, 0, 0, 1, 0, 0, -h, -h, 0, 0, 0, 1});
+  Append<f32>(b, {0, 0, 0, 1, 0, 0, -h, -h, 0, 0, h, h});
   return b;
 }
 

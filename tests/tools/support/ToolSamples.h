@@ -17,8 +17,8 @@ std::string CubeObj();
 // (at y = 1) and its child "Knee" (at y = 2). Vertex (0,0,0) is all Hip, (1,0,0) half Hip and
 // half Knee, (0,1,0) all Knee. Three animations over keys at 0, 1 and 2 seconds: "Walk" turns
 // the Knee 90 degrees about z and back and moves the Hip to x = 1 and back; "Flip" turns the Knee
-// as Walk does with the middle key's sign flipped (the same rotation on the other hemisphere);
-// the third, unnamed, moves the Hip as Walk does.
+// 90 degrees in the first second and holds it, its middle key's sign flipped (the same rotation
+// on the other hemisphere); the third, unnamed, moves the Hip as Walk does.
 void WriteSkinnedGltf(const std::filesystem::path& folder, const std::string& name);
 // The skinned triangle of WriteSkinnedGltf with one animation per entry of `animations`, named by
 // it (none for kNoName), each holding the Hip at its bind place with one key at time 0.
