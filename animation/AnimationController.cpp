@@ -5,6 +5,7 @@
 
 #include "animation/Animation.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "resources/ResourceManager.h"
 
 namespace {
@@ -136,6 +137,7 @@ void AnimationController::Save() {
 }
 
 bool AnimationController::Prepare() {
+  if (!Core::CheckMainThread("AnimationController::Prepare")) return false;
   if (!loaded.load(std::memory_order_acquire)) return false;
   {
     std::lock_guard<std::mutex> lock(m_FileMutex);
