@@ -1,13 +1,17 @@
 // Clip loading: the Animation resource over the shared clip reader.
 #include "animation/Animation.h"
 
-#include <fstream>
-
+#include "core/UserFile.h"
 #include "resources/ConvertedFiles.h"
 
 bool Animation::Load() {
-  std::ifstream in(path, std::ios::in | std::ios::binary);
-  return ReadAnimationFile(in);
+  bool read = false;
+  Core::ReadUserFile(path, Core::FileKinds::AnimationClip, [&](std::istream& in, u64) {
+    read = ReadAnimationFile(in);
+    return read;
+  });
+  if (!read) clip = AnimationClip();  // a file that is missing or refused leaves the record empty
+  return read;
 }
 
 bool Animation::Unload() {

@@ -12,7 +12,8 @@
 
 class Animation : public Resource {
 public:
-  // Opens the file at `path` and reads it with ReadAnimationFile.
+  // Reads the file at `path` with Core::ReadUserFile (a regular file within the clip kind's size
+  // limit) and ReadAnimationFile; false (the record empty) when it is missing, refused or not read.
   bool Load() override;
   // Clears the clip record (empty name, duration 0, rate 0, no channels); returns true.
   bool Unload() override;

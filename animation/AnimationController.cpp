@@ -1,11 +1,15 @@
 // The controller's file, its main-thread preparation and the two editing operations.
 #include "animation/AnimationController.h"
 
+#include <rapidjson/document.h>
 #include <rttr/type>
+
+#include "core/JsonArchive.h"
 
 #include "animation/Animation.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "core/UserFile.h"
 #include "resources/ResourceManager.h"
 
 namespace {
@@ -80,22 +84,91 @@ bool AnimationTransition::operator==(const AnimationTransition& o) const {
          TransitionOffset == o.TransitionOffset && Conditions == o.Conditions;
 }
 
+// The file as Load read it: a detached controller holding what the file gave (its clip handles
+// unfilled) and the clip GUID of each state, filled in on the main thread by Prepare.
+struct AnimationController::PendingFile {
+  AnimationController read;          // the file's properties; a field still holding kUnread was not
+  std::map<std::string, u64> clips;  // state name -> the GUID its "Clip" gives (first key wins)
+};
+
+namespace {
+
+// A name no file holds: a field of the detached copy still holding it was not read.
+const std::string kUnread("\0unread", 7);
+
+// The "Value" object of a {"Key", "Value"} element with a string key, or null.
+const rapidjson::Value* EntryValue(const rapidjson::Value& element, std::string& key) {
+  const rapidjson::Value* k = Core::JsonArchive::FindMember(element, Core::JsonArchive::kKey);
+  const rapidjson::Value* v = Core::JsonArchive::FindMember(element, Core::JsonArchive::kValue);
+  if (k == nullptr || v == nullptr || !k->IsString() || !v->IsObject()) return nullptr;
+  key.assign(k->GetString(), k->GetStringLength());
+  return v;
+}
+
+// Reads the "AnimationController" object into `read` without filling a handle: the clip GUIDs
+// are set to 0 in a copy that the archive reads, and kept aside in `clips` by state name.
+void ReadDetached(const rapidjson::Value& object, AnimationController& read, std::map<std::string, u64>& clips);
+
+}  // namespace
+
+AnimationController::AnimationController() = default;
+AnimationController::~AnimationController() = default;
+
 bool AnimationController::Load() {
-  auto archive = std::make_unique<Core::JsonArchive>();
-  if (!archive->LoadFromFile(path)) {
-    Core::Log::App()->warn("Animation controller \"{0}\" could not be read; it is left as it was", path);
-    return false;
-  }
-  const rapidjson::Value* root = Core::JsonArchive::FindMember(archive->GetDocument(), kRootMember);
-  if (root == nullptr || !root->IsObject()) {
-    Core::Log::App()->warn("Animation controller \"{0}\" holds no \"{1}\" object; it is left as it was", path,
-                           kRootMember);
+  auto pending = std::make_unique<PendingFile>();
+  bool found = false;
+  const Core::UserFileRead file =
+      Core::ReadUserFile(path, Core::FileKinds::AnimationController, [&](const rapidjson::Document& root) {
+        Core::NoteUnknownKeys(root, {kRootMember}, "the root object");
+        const rapidjson::Value* object = Core::JsonArchive::FindMember(root, kRootMember);
+        if (object == nullptr || !object->IsObject()) return;
+        found = true;
+        ReadDetached(*object, pending->read, pending->clips);
+      });
+  if (!file.Taken() || !found) {
+    Core::Log::App()->warn("Animation controller \"{0}\" could not be read or holds no \"{1}\" object; it is left "
+                           "as it was",
+                           path, kRootMember);
     return false;
   }
   std::lock_guard<std::mutex> lock(m_FileMutex);
-  m_Pending = std::move(archive);
+  m_Pending = std::move(pending);
   return true;
 }
+
+namespace {
+
+void ReadDetached(const rapidjson::Value& object, AnimationController& read, std::map<std::string, u64>& clips) {
+  read.AnimationStates.emplace(kUnread, AnimationState());
+  read.StartingState = kUnread;
+  read.Parameters.emplace(kUnread, AnimationParameter());
+
+  rapidjson::Document copy;
+  copy.CopyFrom(object, copy.GetAllocator());
+  rapidjson::Value* states = copy.IsObject() && copy.HasMember("AnimationStates") ? &copy["AnimationStates"] : nullptr;
+  if (states != nullptr && states->IsArray()) {
+    for (rapidjson::SizeType i = 0; i < states->Size(); ++i) {
+      std::string name;
+      const rapidjson::Value* state = EntryValue((*states)[i], name);
+      if (state == nullptr) continue;
+      u64 guid = 0;
+      const rapidjson::Value* clip = Core::JsonArchive::FindMember(*state, "Clip");
+      const rapidjson::Value* id = clip != nullptr ? Core::JsonArchive::FindMember(*clip, "GUID") : nullptr;
+      if (id != nullptr) {
+        if (id->IsUint64()) {
+          guid = id->GetUint64();
+        } else {
+          Core::NoteNotTaken("the clip GUID of state \"{0}\" is not an unsigned 64-bit number", name);
+        }
+        const_cast<rapidjson::Value*>(id)->SetUint64(0);  // the archive then fills nothing
+      }
+      clips.try_emplace(name, guid);
+    }
+  }
+  Core::JsonArchive::ReadObject(copy, rttr::instance(read));
+}
+
+}  // namespace
 
 bool AnimationController::Unload() {
   std::lock_guard<std::mutex> lock(m_FileMutex);
@@ -133,7 +206,7 @@ void AnimationController::Save() {
   w.EndArray();
   w.EndObject();
   w.EndObject();
-  archive.SaveToFile(path);
+  archive.SaveToFile(path, Core::FileKinds::AnimationController);
 }
 
 bool AnimationController::Prepare() {
@@ -142,8 +215,16 @@ bool AnimationController::Prepare() {
   {
     std::lock_guard<std::mutex> lock(m_FileMutex);
     if (!m_Pending) return true;
-    const rapidjson::Value* root = Core::JsonArchive::FindMember(m_Pending->GetDocument(), kRootMember);
-    if (root != nullptr) Core::JsonArchive::ReadObject(*root, rttr::instance(*this));
+    AnimationController& read = m_Pending->read;
+    if (read.AnimationStates.count(kUnread) == 0) {
+      AnimationStates = std::move(read.AnimationStates);
+      for (auto& [name, state] : AnimationStates) {
+        const auto clip = m_Pending->clips.find(name);
+        if (clip != m_Pending->clips.end() && clip->second != 0) state.Clip.SetGUID(clip->second);
+      }
+    }
+    if (read.StartingState != kUnread) StartingState = std::move(read.StartingState);
+    if (read.Parameters.count(kUnread) == 0) Parameters = std::move(read.Parameters);
     m_Pending.reset();
   }
   ResourceManager* manager = ResourceManager::Active();

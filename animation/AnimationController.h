@@ -20,12 +20,14 @@
 // elements with one key.
 //
 // Threads. The resource manager loads controllers in worker jobs, but a controller holds clip
-// handles, and handle counts change on the main thread only. So Load only parses the file (and
-// refuses one that does not parse or has no "AnimationController" object); the first Prepare on
-// the main thread after the load takes the parsed file into the fields, filling the clip
-// handles there, and starts the loads of the clips not loaded yet. Users call Prepare (or
-// FromHandle) before every use. Save writes without copying a handle, so the unload job may run
-// it; a controller whose file was never taken in is not saved over its file.
+// handles, and handle counts change on the main thread only. So Load reads the file (with
+// Core::ReadUserFile, which notes what it cannot take) into a detached copy whose clip handles
+// are left unfilled, remembering the clip GUIDs; it refuses a file that cannot be read or has no
+// "AnimationController" object. The first Prepare on the main thread after the load moves that
+// copy into the fields, fills the clip handles there and starts the loads of the clips not loaded
+// yet. Users call Prepare (or FromHandle) before every use. Save writes without copying a handle
+// (Core::SaveUserFile: a file not read whole is kept as a backup first), so the unload job may
+// run it; a controller whose file was never taken in is not saved over its file.
 #pragma once
 #include <cstring>
 #include <map>
@@ -34,7 +36,6 @@
 #include <string>
 #include <vector>
 
-#include "core/JsonArchive.h"
 #include "core/Types.h"
 #include "resources/Resource.h"
 #include "resources/ResourceHandle.h"
@@ -117,20 +118,23 @@ struct AnimationState {
 
 class AnimationController : public Resource {
 public:
-  // Parses the file at `path` (nothing of it is taken in yet: see Prepare). False, with the
+  AnimationController();
+  ~AnimationController() override;
+
+  // Reads the file at `path` (nothing of it is taken in yet: see Prepare). False, with the
   // controller unchanged, when it cannot be read or parsed or holds no "AnimationController"
   // object (a warning on "APP" names the file).
   bool Load() override;
-  // Saves the controller over its file, unless its file was loaded but never taken in (then
+  // Saves the controller over its file, unless its file was read but never taken in (then
   // nothing is written); nothing is cleared. Returns true.
   bool Unload() override;
-  // Writes the controller to its path (the archive writes beside it and renames); the text is
-  // the reflection walk's. Reports nothing; an unwritable path writes nothing.
+  // Writes the controller to its path with Core::SaveUserFile; the text is the reflection
+  // walk's. An unwritable path writes nothing (the save logs it).
   void Save();
   // Main thread. True when the controller is loaded and ready to use. The first call after a
-  // load replaces the fields by the parsed file (every property present replaces its field; the
-  // clip handles are filled here) and asks the active resource manager to load, as jobs, the
-  // clips that are not loaded.
+  // load replaces the fields by the file's (every property the file holds replaces its field,
+  // one it lacks or holds in the wrong kind leaves it), fills the clip handles and asks the active
+  // resource manager to load, as jobs, the clips that are not loaded.
   bool Prepare();
   // The controller a handle names, when it is loaded and prepared; null otherwise. Main thread.
   static std::shared_ptr<AnimationController> FromHandle(const ResourceHandle& handle);
@@ -150,8 +154,11 @@ public:
   RTTR_ENABLE(Resource)
 
 private:
-  // The file parsed by the last Load and not yet taken in; guarded by m_FileMutex, which Prepare
-  // and Unload also hold while they read or write the fields.
-  std::unique_ptr<Core::JsonArchive> m_Pending;
+  // What the last Load read and Prepare has not taken in yet.
+  struct PendingFile;
+
+  // Guarded by m_FileMutex, which Prepare and Unload also hold while they write or read the
+  // fields.
+  std::unique_ptr<PendingFile> m_Pending;
   std::mutex m_FileMutex;
 };

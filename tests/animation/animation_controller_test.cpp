@@ -293,6 +293,24 @@ TEST_F(AnimationControllerTest, ControllerNeverTakenInIsNotSavedOverItsFile) {
   EXPECT_NE(saved.find("\"StartingState\": \"Idle\""), std::string::npos);
 }
 
+TEST_F(AnimationControllerTest, AFileNotReadWholeIsKeptAsABackupAtTheFirstSave) {
+  const std::string text = R"({"AnimationController": {"AnimationStates": [{"Key": "A", "Value": {"Speeed": 2.0}}],
+      "StartingState": "A", "Parameters": [{"Key": "P", "Value": {"Value": {"IntValue": 1}, "Type": "Boolean"}}],
+      "Extra": 1}})";
+  std::shared_ptr<AnimationController> c = LoadController(text);
+  ASSERT_TRUE(c && c->Prepare());
+  EXPECT_EQ(c->AnimationStates.at("A").Speed, 1.0f);
+  EXPECT_EQ(c->StartingState, "A");
+  project.manager.UnloadResource(kController, false);
+  EXPECT_EQ(project.assets.Read(std::string(kControllerPath) + ".bak"), text);
+  EXPECT_NE(project.assets.Read(kControllerPath), text);
+  // The rewritten file is read whole: the next save keeps no second backup.
+  project.Load(kController);
+  ASSERT_TRUE(c->Prepare());
+  project.manager.UnloadResource(kController, false);
+  EXPECT_FALSE(project.assets.Exists(std::string(kControllerPath) + ".bak2"));
+}
+
 TEST_F(AnimationControllerTest, PrepareFillsClipHandlesLoadsTheClipsAndCountsStayBalanced) {
   const u64 clip = AddIdleClip();
   AnimationController source;

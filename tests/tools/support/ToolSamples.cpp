@@ -153,7 +153,7 @@ void WriteDeepGltf(const std::filesystem::path& folder, const std::string& name,
     nodes += i + 1 < depth ? "{\"children\": [" + std::to_string(i + 1) + "]}" : "{\"mesh\": 0}";
   }
   nodes += "],\n  \"scenes\": [{\"nodes\": [0]}],\n  \"scene\": 0";
-  WriteGltf(folder, name, nodes);
+  WriteGltf(folder, name, nodes, false);
 }
 
 void WriteMissingJointGltf(const std::filesystem::path& folder, const std::string& name) {
@@ -165,7 +165,7 @@ void WriteMissingJointGltf(const std::filesystem::path& folder, const std::strin
     {"name": "Hip", "translation": [0, 1, 0]}
   ],
   "scenes": [{"nodes": [0, 1]}],
-  "scene": 0)");
+  "scene": 0)", false);
 }
 
 }  // namespace TestSupport
