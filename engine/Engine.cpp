@@ -32,6 +32,7 @@
 #include "scene/PlayEvents.h"
 #include "scene/Prefab.h"
 #include "scene/SceneReflection.h"
+#include "scripting/Script.h"
 #include "scripting/ScriptingResourceTypes.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +46,7 @@ void RegisterEngineReflection() {
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
   RegisterScriptingResourceReflection();
+  Quor::RegisterScriptReflection();
   RegisterAudioResourceReflection();
   Quor::RegisterAnimationReflection();
   RegisterAIResourceReflection();
