@@ -3,6 +3,7 @@
 // once to check its times and values, so it should stay close to the raw read.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -62,6 +63,20 @@ void RawFileRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+// The same read into a buffer made for each read, as a reader that hands back what it read must
+// do: this one pays for fresh memory too.
+void RawFileReadIntoNewBuffer(benchmark::State& state) {
+  const std::string& path = ClipPath();
+  const std::size_t size = fs::file_size(path);
+  for (auto _ : state) {
+    std::unique_ptr<char[]> buffer(new char[size]);
+    std::ifstream in(path, std::ios::binary);
+    in.read(buffer.get(), static_cast<std::streamsize>(size));
+    benchmark::DoNotOptimize(buffer.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
 void ReadAnimationFile(benchmark::State& state) {
   const std::string& path = ClipPath();
   const std::size_t size = fs::file_size(path);
@@ -81,4 +96,5 @@ void ReadAnimationFile(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(RawFileRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawFileReadIntoNewBuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReadAnimationFile)->Unit(benchmark::kMicrosecond);

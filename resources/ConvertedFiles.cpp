@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <type_traits>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -22,10 +23,14 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the converted files are little-endian and are read and written as they are");
 static_assert(sizeof(f32) == 4, "the files hold 32-bit floats");
 
-// Reads from a stream whose remaining length is known, never past it.
+// Reads from a stream whose remaining length is known, never past it. Small reads (names,
+// counts, a clip's key lists) are served from a read-ahead block, so a file of many small
+// records costs a few large stream reads instead of one per record; a read larger than the
+// block goes straight into its destination. The stream is read ahead by at most one block,
+// never past the length it was given.
 class BoundedReader {
 public:
-  BoundedReader(std::istream& in, u64 remaining) : m_In(in), m_Remaining(remaining) {}
+  BoundedReader(std::istream& in, u64 remaining) : m_In(in), m_Remaining(remaining), m_StreamLeft(remaining) {}
 
   // Bytes left to read.
   u64 Remaining() const { return m_Remaining; }
@@ -34,10 +39,19 @@ public:
   bool Bytes(void* out, u64 size) {
     if (size > m_Remaining) return false;
     if (size == 0) return true;
-    m_In.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
-    if (static_cast<u64>(m_In.gcount()) != size) {
-      m_Remaining = 0;  // the stream ended sooner than it said
-      return false;
+    char* to = static_cast<char*>(out);
+    const u64 buffered = m_BlockEnd - m_BlockPos;
+    const u64 fromBlock = std::min<u64>(buffered, size);
+    if (fromBlock > 0) std::memcpy(to, m_Block.data() + m_BlockPos, fromBlock);
+    m_BlockPos += fromBlock;
+    u64 left = size - fromBlock;
+    to += fromBlock;
+    if (left >= kBlockSize) {
+      if (!StreamRead(to, left)) return Fail();
+    } else if (left > 0) {
+      if (!Refill(left)) return Fail();
+      std::memcpy(to, m_Block.data(), left);
+      m_BlockPos = left;
     }
     m_Remaining -= size;
     return true;
@@ -49,8 +63,38 @@ public:
   }
 
 private:
+  static constexpr u64 kBlockSize = 256 * 1024;
+
+  // Reads `size` bytes of the stream into `to`.
+  bool StreamRead(char* to, u64 size) {
+    m_In.read(to, static_cast<std::streamsize>(size));
+    m_StreamLeft -= size;
+    return static_cast<u64>(m_In.gcount()) == size;
+  }
+  // Fills the block with the next bytes of the stream (a block, or what is left of the stream's
+  // given length), of which `needed` must arrive.
+  bool Refill(u64 needed) {
+    const u64 want = std::min<u64>(kBlockSize, m_StreamLeft);
+    if (m_Block.size() < want) m_Block.resize(static_cast<std::size_t>(want));
+    m_In.read(m_Block.data(), static_cast<std::streamsize>(want));
+    m_BlockPos = 0;
+    m_BlockEnd = static_cast<u64>(m_In.gcount());
+    m_StreamLeft -= want;
+    return m_BlockEnd >= needed;
+  }
+  // The stream ended sooner than it said: nothing more is read.
+  bool Fail() {
+    m_Remaining = 0;
+    m_BlockPos = m_BlockEnd = 0;
+    return false;
+  }
+
   std::istream& m_In;
-  u64 m_Remaining = 0;
+  u64 m_Remaining = 0;        // bytes the callers may still read
+  u64 m_StreamLeft = 0;       // bytes of the given length not yet read from the stream
+  std::vector<char> m_Block;  // read-ahead bytes, [m_BlockPos, m_BlockEnd) not yet handed out
+  u64 m_BlockPos = 0;
+  u64 m_BlockEnd = 0;
 };
 
 // The number of bytes from the stream's position to its end; false when it cannot seek.
