@@ -11,7 +11,7 @@
 #include "ai/bt/BTReflection.h"
 #include "animation/AnimationResourceTypes.h"
 #include "animation/Animator.h"
-#include "audio/AudioResourceTypes.h"
+#include "audio/AudioSource.h"
 #include "core/Core.h"
 #include "core/Event.h"
 #include "core/FileUtils.h"
@@ -23,6 +23,7 @@
 #include "engine/ResourceTypeTable.h"
 #include "engine/SystemGroups.h"
 #include "graphics/GraphicsReflection.h"
+#include "physics/PhysicsReflection.h"
 #include "platform/GLContext.h"
 #include "platform/KeyCodes.h"
 #include "resources/AssetObj.h"
@@ -45,9 +46,10 @@ void RegisterEngineReflection() {
   RegisterResourceReflection();
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
+  Quor::RegisterPhysicsReflection();
   RegisterScriptingResourceReflection();
   Quor::RegisterScriptReflection();
-  RegisterAudioResourceReflection();
+  Quor::RegisterAudioReflection();
   Quor::RegisterAnimationReflection();
   RegisterAIResourceReflection();
   Quor::AI::RegisterBTReflection();
@@ -113,7 +115,7 @@ bool QuorEngine::Init() {
   if (LoadRenderSettings(renderSettings)) Vantor::renderResolution = renderSettings.renderResolution;
   editorSettings.Load();
   editorEnabled = config.Editor;
-  audioSettings.Load();
+  LoadAudioSettings(audioSettings);
 
   // 7-9: the converter (its result does not matter), the console, the fixed-step rate.
   if (config.Editor && m_Platform.runConverter) m_Platform.runConverter();
@@ -165,6 +167,8 @@ bool QuorEngine::Init() {
   }
 
   // 22-24: the physics world, the component types, the system groups.
+  physicsWorld.SetWorld(world);
+  physicsWorld.matrix.definedLayers = &generalSettings.Layers;
   physicsWorld.SetGravity(physicsWorld.settings.Gravity);
   physicsWorld.Clear();
   ecs.registry.RegisterComponentTypes();
@@ -356,7 +360,7 @@ void QuorEngine::Shutdown() {
 
   // 11-12: the settings the engine writes, the worker threads.
   generalSettings.Save();
-  audioSettings.Save();
+  SaveAudioSettings(audioSettings);
   if (m_CoreStarted) {
     m_Scheduler.Stop();
     m_CoreStarted = false;
