@@ -225,7 +225,7 @@ void DockLayout::Draw(ImVec2 areaPosition, ImVec2 areaSize) {
   m_Max[Index(DockRegion::Bottom)] = ImVec2(x0 + w, upperBottom + gap + bottomH);
 
   if (w <= 0.0f || mainH <= 0.0f) return;
-  ImGui::PushID("DockLayout");
+  ImGui::PushID("MyDockSpace");  // the dock space's identifier inside the host window
   const float fixedW = 2.0f * gap;
   DrawSplitter("##SplitLeft", ImVec2(x0 + leftW, mainY), ImVec2(x0 + leftW + gap, upperBottom), true, w,
                &leftFraction, kMinRegionSize / w, 1.0f - rightFraction - (kMinRegionSize + fixedW) / w);
