@@ -270,7 +270,18 @@ void LoadFonts() {
 }
 
 void ProcessEvent(const SDL_Event& event) {
-  if (State().started && !State().headless) ImGui_ImplSDL2_ProcessEvent(&event);
+  if (!State().started || State().headless) return;
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+    // The modifiers as the event carries them: SDL's global state may have been reset meanwhile
+    // by a focus change read in the same pump, after the event was queued.
+    ImGuiIO& io = ImGui::GetIO();
+    const Uint16 mod = event.key.keysym.mod;
+    io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+    io.KeyShift = (mod & KMOD_SHIFT) != 0;
+    io.KeyAlt = (mod & KMOD_ALT) != 0;
+    io.KeySuper = (mod & KMOD_GUI) != 0;
+  }
 }
 
 void EventHook(void*, const SDL_Event& event) { ProcessEvent(event); }

@@ -75,7 +75,8 @@ void ApplyTheme();
 // The icon fonts the last LoadFonts merged.
 const FontStatus& Fonts();
 
-// Hands one SDL event to ImGui (the window's event hook while the editor is shown).
+// Hands one SDL event to ImGui (the window's event hook while the editor is shown); a key event's
+// modifiers are taken from the event itself.
 void ProcessEvent(const SDL_Event& event);
 // The window event hook that calls ProcessEvent (engine/IWindow.h).
 void EventHook(void* context, const SDL_Event& event);

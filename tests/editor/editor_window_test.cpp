@@ -102,12 +102,13 @@ protected:
   }
   // A key event for the window's next message pump (the frame's own order: input update, pump,
   // the engine's keys, the systems).
-  void KeyEvent(SDL_Scancode code, bool down) {
+  void KeyEvent(SDL_Scancode code, bool down, Uint16 mod = KMOD_NONE) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.scancode = code;
     event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    event.key.keysym.mod = mod;
     event.key.windowID = SDL_GetWindowID(*window->GetNativeHandle());
     ASSERT_EQ(SDL_PushEvent(&event), 1);
   }
@@ -140,13 +141,11 @@ TEST_F(EditorWindowTest, TheEditorDrawsOverTheFrameTakesKeysThroughSdlAndKeepsIt
 
   // Ctrl+S through the SDL back-end saves the scene.
   editor->MarkModified();
-  SDL_SetModState(KMOD_LCTRL);
-  KeyEvent(SDL_SCANCODE_LCTRL, true);
-  KeyEvent(SDL_SCANCODE_S, true);
+  KeyEvent(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL);
+  KeyEvent(SDL_SCANCODE_S, true, KMOD_LCTRL);
   ASSERT_TRUE(engine->RunFrame());
-  KeyEvent(SDL_SCANCODE_S, false);
+  KeyEvent(SDL_SCANCODE_S, false, KMOD_LCTRL);
   KeyEvent(SDL_SCANCODE_LCTRL, false);
-  SDL_SetModState(KMOD_NONE);
   ASSERT_TRUE(engine->RunFrame());
   EXPECT_FALSE(editor->modified) << "Ctrl+S reached ImGui and saved";
 
