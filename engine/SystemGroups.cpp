@@ -23,6 +23,7 @@
 #include "scene/LateUpdate.h"
 #include "scene/MathCurve.h"
 #include "scene/ParentingSystem.h"
+#include "scene/SimulationClock.h"
 #include "scripting/FixedDTScriptingSystem.h"
 #include "scripting/ScriptingSystem.h"
 #include "ui/UISystem.h"
@@ -37,14 +38,21 @@ void SetEditorSystemFactory(EditorSystemFactory factory) { g_EditorSystemFactory
 
 namespace {
 
-// What the physics system reads of the engine: its world, the physics world, the play flags and
-// the fixed step.
+// The clock of every fixed-step system: the play flags and the plain fixed step (the steps of a
+// frame already follow the time scale, so no system scales its step again).
+Quor::SimulationClock ClockOf(QuorEngine& engine) {
+  Quor::SimulationClock clock;
+  clock.sceneManager = &engine.sceneManager;
+  clock.fixedDeltaTime = &engine.fixedDeltaTime;
+  return clock;
+}
+
+// What the physics system reads of the engine: its world, the physics world and the clock.
 Quor::PhysicsLink PhysicsLinkOf(Zolt::SystemList& list, QuorEngine& engine) {
   Quor::PhysicsLink link;
   link.world = list.world;
   link.physicsWorld = &engine.physicsWorld;
-  link.sceneManager = &engine.sceneManager;
-  link.fixedDeltaTime = &engine.fixedDeltaTime;
+  link.clock = ClockOf(engine);
   return link;
 }
 
@@ -54,7 +62,7 @@ void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::PhysicsSystem>(PhysicsLinkOf(list, engine)), "PhysicsSystem");
   list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
   list.AddSystem(std::make_unique<Quor::FixedDTScriptingSystem>(), "FixedDTScriptingSystem");
-  list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(), "FixedTimeAnimationSystem");
+  list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(list.world, ClockOf(engine)), "FixedTimeAnimationSystem");
   list.AddSystem(std::make_unique<Quor::AIPathFinder>(), "AIPathFinder");
   list.AddSystem(std::make_unique<Quor::AIBTreeSystem>(), "AIBTreeSystem");
   list.AddSystem(std::make_unique<Quor::ParticleSystem>(), "ParticleSystem");
@@ -100,7 +108,7 @@ void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::ScriptingSystem>(ScriptingLinkOf(list, engine)), "ScriptingSystem");
   list.AddSystem(std::make_unique<Quor::AudioSystem>(AudioLink(list, engine)), "AudioSystem");
   list.AddSystem(std::make_unique<Quor::CameraSystem>(link), "CameraSystem");
-  list.AddSystem(std::make_unique<Quor::AnimationSystem>(), "AnimationSystem");
+  list.AddSystem(std::make_unique<Quor::AnimationSystem>(list.world, ClockOf(engine)), "AnimationSystem");
   list.AddSystem(std::make_unique<Quor::LightSystem>(link), "LightSystem");
   list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(), "DebugDrawSystem");
   list.AddSystem(std::make_unique<Quor::UISystem>(), "UISystem");

@@ -6,17 +6,10 @@
 #include "ecs/World.h"
 #include "physics/BulletConvert.h"
 #include "physics/PhysicsWorld.h"
-#include "scene/SceneManager.h"
 
 namespace Quor {
 
 using Core::Math::Vec3;
-
-bool PhysicsLink::SimulationRuns() const {
-  return sceneManager != nullptr && (!sceneManager->paused || sceneManager->stepping);
-}
-
-f32 PhysicsLink::FixedStep() const { return fixedDeltaTime != nullptr ? *fixedDeltaTime : 1.0f / 60.0f; }
 
 PhysicsSystem::PhysicsSystem(PhysicsLink link) : m_Link(link) {}
 
@@ -39,7 +32,7 @@ void PhysicsSystem::Shutdown() {
 
 void PhysicsSystem::Update() {
   // Paused (edit mode too) and no single step asked for: nothing moves, nothing is published.
-  if (!m_Link.SimulationRuns()) return;
+  if (!m_Link.clock.SimulationRuns()) return;
   Zolt::World* world = m_Link.world;
   PhysicsWorld* physics = m_Link.physicsWorld;
   if (world == nullptr || physics == nullptr) return;
@@ -56,7 +49,7 @@ void PhysicsSystem::Update() {
       },
       kPassOptions);
   // The engine already runs fewer fixed steps at a lower time scale: one plain step each.
-  physics->Step(m_Link.FixedStep());
+  physics->Step(m_Link.clock.FixedStep());
   bodies->ParallelForEach(
       [](const Zolt::Entity&, Transform& transform, Rigidbody& rigidbody) {
         SyncBodyToTransform(transform, rigidbody);

@@ -32,10 +32,10 @@
 #include "physics/Rigidbody.h"
 #include "physics/SpringJoint.h"
 #include "scene/PlayEvents.h"
+#include "scene/SimulationClock.h"
 #include "scene/Transform.h"
 
 class PhysicsWorld;
-class SceneManager;
 
 namespace Zolt {
 class World;
@@ -44,17 +44,11 @@ class World;
 namespace Quor {
 
 // What the physics system takes from the engine. A link left empty reads as no world (the
-// system then does nothing), the simulation paused and a fixed step of 1/60 s.
+// system then does nothing) and the simulation paused.
 struct PhysicsLink {
-  Zolt::World* world = nullptr;                // the world whose entities have bodies
-  PhysicsWorld* physicsWorld = nullptr;        // the simulation they live in
-  const SceneManager* sceneManager = nullptr;  // the paused and single-step flags
-  const f32* fixedDeltaTime = nullptr;         // seconds of one fixed step
-
-  // The scene manager is not paused, or takes a single step. False without a scene manager.
-  bool SimulationRuns() const;
-  // The fixed step in seconds (1/60 without the engine's).
-  f32 FixedStep() const;
+  Zolt::World* world = nullptr;          // the world whose entities have bodies
+  PhysicsWorld* physicsWorld = nullptr;  // the simulation they live in
+  SimulationClock clock;                 // the play flags and the plain fixed step
 };
 
 class PhysicsSystem final : public Zolt::System {

@@ -165,8 +165,8 @@ void SystemScene::SetUp() {
   Quor::PhysicsLink link;
   link.world = world;
   link.physicsWorld = physics.get();
-  link.sceneManager = &scenes;
-  link.fixedDeltaTime = &fixedStep;
+  link.clock.sceneManager = &scenes;
+  link.clock.fixedDeltaTime = &fixedStep;
   system = std::make_unique<Quor::PhysicsSystem>(link);
   system->Init();
 }
