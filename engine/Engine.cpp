@@ -29,6 +29,7 @@
 #include "scene/Prefab.h"
 #include "scene/SceneReflection.h"
 #include "scripting/ScriptingResourceTypes.h"
+#include "ui/UIReflection.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,7 @@ void RegisterEngineReflection() {
   RegisterResourceReflection();
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
+  Quor::RegisterUIReflection();
   RegisterScriptingResourceReflection();
   RegisterAudioResourceReflection();
   RegisterAnimationResourceReflection();

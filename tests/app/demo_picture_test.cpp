@@ -2,11 +2,13 @@
 // display, the demo's files read by the scene manager, its entities turned into renderer records
 // by the camera, light and render systems, and the frame drawn into the game view. The checks
 // compare frames of the same scene with one thing changed, so they hold for any driver: the sun
-// makes the picture brighter than the ambient light alone does, and switching the sun's shadow
-// off brightens a patch of ground (the shadows the meshes cast). A wrong light direction, a camera
-// looking away, or lost component values all fail here.
+// makes the picture brighter than the ambient light alone does, switching the sun's shadow off
+// brightens a patch of ground (the shadows the meshes cast), and hiding the UI's title and button
+// takes their pixels away. A wrong light direction, a camera looking away, lost component values
+// or a UI that draws nothing all fail here.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,12 +24,16 @@
 #include "engine/Engine.h"
 #include "graphics/Light.h"
 #include "graphics/RendererState.h"
+#include "ui/UIButton.h"
+#include "ui/UIText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr u64 kSunId = 7130250000000001002ull;  // the demo's "Directional Light"
+constexpr u64 kSunId = 7130250000000001002ull;     // the demo's "Directional Light"
+constexpr u64 kTitleId = 7130250000000001009ull;   // its "Title" text, top left
+constexpr u64 kButtonId = 7130250000000001010ull;  // its "Button", top right
 
 class DemoPictureTest : public ::testing::Test {
 protected:
@@ -85,6 +91,23 @@ protected:
     return false;
   }
   Quor::Light* Sun() { return engine->World()->entityManager.GetComponent<Quor::Light>(kSunId); }
+  template <typename T>
+  T* Get(u64 id) {
+    return engine->World()->entityManager.GetComponent<T>(id);
+  }
+  // Pixels of the top fifth of the picture, in its left (or right) third, that differ by at
+  // least `step` (sum of channels) between the two pictures.
+  size_t ChangedAtTheTop(const std::vector<u8>& a, const std::vector<u8>& b, bool left, int step) const {
+    size_t count = 0;
+    for (i32 y = height * 4 / 5; y < height; ++y) {
+      for (i32 x = left ? 0 : width * 2 / 3; x < (left ? width / 3 : width); ++x) {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+        if (i + 3 >= a.size() || i + 3 >= b.size()) continue;
+        if (std::abs((a[i] + a[i + 1] + a[i + 2]) - (b[i] + b[i + 1] + b[i + 2])) >= step) ++count;
+      }
+    }
+    return count;
+  }
 
   static double Mean(const std::vector<u8>& pixels) {
     double sum = 0.0;
@@ -135,4 +158,19 @@ TEST_F(DemoPictureTest, TheSunLightsTheSceneAndItsShadowsLieOnTheGround) {
   EXPECT_GT(Mean(unshadowed), Mean(ambientOnly) + 20.0) << "the sun faces the ground and the camera's side of the meshes";
 }
 
+TEST_F(DemoPictureTest, TheTitleAndTheButtonAreDrawnOverTheScene) {
+  ASSERT_NE(Get<Quor::UIText>(kTitleId), nullptr);
+  ASSERT_NE(Get<Quor::UIButton>(kButtonId), nullptr);
+  const std::vector<u8> shown = Picture();
+  ASSERT_FALSE(shown.empty());
+  Get<Quor::UIText>(kTitleId)->SetIsActive(false);
+  Get<Quor::UIButton>(kButtonId)->SetIsActive(false);
+  const std::vector<u8> hidden = Picture();
+  const size_t pixels = shown.size() / 4;
+  EXPECT_GT(ChangedAtTheTop(shown, hidden, true, 150), pixels / 2000) << "the title's glyphs";
+  EXPECT_GT(ChangedAtTheTop(shown, hidden, false, 60), pixels / 500) << "the button";
+  EXPECT_LT(Brightened(hidden, shown, 60), pixels / 25) << "only the UI's pixels change";
+}
+
 }  // namespace
+
