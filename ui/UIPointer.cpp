@@ -27,7 +27,7 @@ bool Inside(const ScreenRect& r, const Vec2& p) {
 // The shared start of the three row updates: the instance, or null when the entity has none;
 // the model matrix follows the transform.
 Vantor::GeometryInstance* PlaceInstance(u64 id, Transform& transform) {
-  Vantor::GeometryInstance* instance = FindInstance(id);
+  Vantor::GeometryInstance* instance = Vantor::GetGeometryInstance(id);
   if (instance != nullptr) PlaceQuad(*instance, transform.GetWorldMatrix());
   return instance;
 }

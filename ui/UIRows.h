@@ -1,5 +1,5 @@
-// What the UI system's three source files share: the queries it walks and two renderer look-ups.
-// Internal to the ui folder.
+// What the UI system's three source files share: the queries it walks and two helpers for its
+// quads. Internal to the ui folder.
 #pragma once
 #include "core/Math.h"
 #include "core/Types.h"
@@ -7,6 +7,7 @@
 #include "ecs/Query.h"
 #include "ecs/World.h"
 #include "graphics/GeometryInstance.h"
+#include "graphics/RendererInterface.h"
 #include "graphics/RendererState.h"
 #include "graphics/Texture.h"
 #include "scene/Transform.h"
@@ -43,12 +44,6 @@ using AllOfType = Zolt::Query<Zolt::Components<const Zolt::Entity, T>, Zolt::Tag
 // The controls alone, outside the standard exclusions (the reset of the stacking flags).
 template <typename T>
 using ControlRows = Zolt::Query<Zolt::Components<T>, Zolt::Tags<>, Zolt::StandardExclusions>;
-
-// The render instance of `id`, or null.
-inline Vantor::GeometryInstance* FindInstance(u64 id) {
-  const auto found = Vantor::geometryInstances.find(id);
-  return found == Vantor::geometryInstances.end() ? nullptr : found->second.get();
-}
 
 // Sets the quad's model matrix to `world` (the renderer's column-major form): what
 // Vantor::SetInstanceTransform does with the identity offset, for an instance already found.

@@ -51,7 +51,7 @@ bool HasImageComponent(Zolt::World* world, u64 id) {
 
 // Removes the render instance and the text record of `id`.
 void RemoveRecords(u64 id) {
-  if (FindInstance(id) != nullptr) Vantor::RemoveGeometryInstance(id);
+  if (Vantor::GetGeometryInstance(id) != nullptr) Vantor::RemoveGeometryInstance(id);
   if (Vantor::GetTextInstance(id) != nullptr) Vantor::RemoveTextInstance(id);
 }
 
@@ -208,9 +208,14 @@ Vantor::TextureSet UISystem::MakeStateTextureSet(const ResourceHandle& handle) {
 
 bool UISystem::IsImageLoading(const ResourceHandle& handle) {
   const std::shared_ptr<Texture> texture = handle.Get<Texture>();
-  if (!texture || Vantor::FindTexture(texture->path) != nullptr) return false;
-  if (texture->pending.load(std::memory_order_acquire)) return true;
-  return !texture->loaded.load(std::memory_order_acquire) && !texture->loadFailed.load(std::memory_order_acquire);
+  if (!texture) return false;
+  // Ready (described at the refresh) or failed: nothing more to wait for.
+  if (!texture->pending.load(std::memory_order_acquire) &&
+      (texture->loaded.load(std::memory_order_acquire) || texture->loadFailed.load(std::memory_order_acquire))) {
+    return false;
+  }
+  // Uploaded before (an unload or a reload is running): drawn from the registry meanwhile.
+  return Vantor::FindTexture(texture->path) == nullptr;
 }
 
 f32 UISystem::RegisteredAspect(const ResourceHandle& handle) {
@@ -224,7 +229,7 @@ f32 UISystem::RegisteredAspect(const ResourceHandle& handle) {
 // Records
 
 bool UISystem::HasElementInstance(u64 id) const {
-  return m_Link.world != nullptr && FindInstance(id) != nullptr &&
+  return m_Link.world != nullptr && Vantor::GetGeometryInstance(id) != nullptr &&
          Zolt::World::HasComponent<UIElement>(m_Link.world, id);
 }
 
@@ -247,13 +252,13 @@ void UISystem::OnUIEntityAdded(u64 id) {
   if (world == nullptr) return;
   Transform* transform = Zolt::World::GetComponent<Transform>(world, id);
   const auto place = [&] {
-    if (transform != nullptr && FindInstance(id) != nullptr) {
+    if (transform != nullptr && Vantor::GetGeometryInstance(id) != nullptr) {
       Vantor::SetInstanceTransform(id, transform->GetWorldMatrix(), Mat4x4::Identity());
     }
   };
 
   if (UIElement* element = Zolt::World::GetComponent<UIElement>(world, id)) {
-    if (FindInstance(id) != nullptr) Vantor::RemoveGeometryInstance(id);
+    if (Vantor::GetGeometryInstance(id) != nullptr) Vantor::RemoveGeometryInstance(id);
     CreateInstance(id);
     element->IsDirty = true;
     place();
@@ -271,7 +276,7 @@ void UISystem::OnUIEntityAdded(u64 id) {
   }
   const auto control = [&](auto* component) {
     if (component == nullptr) return;
-    if (FindInstance(id) == nullptr) {
+    if (Vantor::GetGeometryInstance(id) == nullptr) {
       CreateInstance(id);
       component->IsDirty = true;
     }
@@ -287,7 +292,7 @@ void UISystem::OnUIEntityRemoved(u64 id) { RemoveRecords(id); }
 template <typename T>
 void UISystem::OnUIComponentRemoved(u64 id) {
   Zolt::World* world = m_Link.world;
-  if (world == nullptr || FindInstance(id) == nullptr) return;
+  if (world == nullptr || Vantor::GetGeometryInstance(id) == nullptr) return;
   if (!HasImageComponent<T>(world, id)) {
     Vantor::RemoveGeometryInstance(id);
     return;
@@ -304,7 +309,7 @@ void UISystem::OnUITextRemoved(u64 id) {
 }
 
 void UISystem::HideRecords(u64 id) {
-  if (Vantor::GeometryInstance* instance = FindInstance(id)) {
+  if (Vantor::GeometryInstance* instance = Vantor::GetGeometryInstance(id)) {
     instance->renderInfo.active = false;
   }
   if (Vantor::TextInstance* record = Vantor::GetTextInstance(id)) record->active = 0;
@@ -315,7 +320,7 @@ void UISystem::ShowRecords(u64 id) {
   Zolt::World* world = m_Link.world;
   if (world == nullptr) return;
   const bool hidden = CarriesHidingTag<Leaving>(world, id);
-  if (Vantor::GeometryInstance* instance = FindInstance(id)) {
+  if (Vantor::GeometryInstance* instance = Vantor::GetGeometryInstance(id)) {
     // The later component wins, as the frame's loops write them in this order.
     bool active = instance->renderInfo.active;
     if (const UIElement* c = Zolt::World::GetComponent<UIElement>(world, id)) active = c->IsActive;
@@ -355,7 +360,7 @@ void UISystem::OnPlayInit() {
   Zolt::World* world = m_Link.world;
   if (world == nullptr) return;
   Zolt::EntityManager& entities = world->entityManager;
-  const auto hasInstance = [](u64 id) { return FindInstance(id) != nullptr; };
+  const auto hasInstance = [](u64 id) { return Vantor::GetGeometryInstance(id) != nullptr; };
   if (auto* rows = entities.GetQuery<AllElementRows>()) {
     rows->ForEach([](const Zolt::Entity&, Transform&, UIElement& c) { MakeStateTextureSet(c.Diffuse); });
   }
@@ -389,7 +394,7 @@ void UISystem::OnPlayInit() {
 // Elements and texts
 
 void UISystem::UpdateElement(const Zolt::Entity& entity, Transform& transform, UIElement& element) {
-  Vantor::GeometryInstance* instance = FindInstance(entity.id);
+  Vantor::GeometryInstance* instance = Vantor::GetGeometryInstance(entity.id);
   if (instance == nullptr) return;
   PlaceQuad(*instance, transform.GetWorldMatrix());
   if (!element.IsDirty) return;

@@ -215,8 +215,8 @@ public:
   // The texture set of one image as a diffuse map: the registered texture of that name, else the
   // texture's pixels once it is loaded; every id -1 without a texture or while it is loading.
   static Vantor::TextureSet MakeStateTextureSet(const ResourceHandle& handle);
-  // Whether the handle's texture is still to come: it exists, is not drawable yet, and neither
-  // loaded nor failed.
+  // Whether the handle's texture is still to come: it exists, is neither ready (loaded, no task
+  // of it running) nor failed, and was not uploaded before.
   static bool IsImageLoading(const ResourceHandle& handle);
   // The width / height aspect of the handle's registered texture, 0 when there is none.
   static f32 RegisteredAspect(const ResourceHandle& handle);

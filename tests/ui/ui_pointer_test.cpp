@@ -166,7 +166,7 @@ TEST(UIButtonPointer, ACoveredOrHiddenButtonIsInertAndItsOwnBackgroundNeverCover
   scene.Get<UIButton>(button)->SetIsActive(false);  // hidden: answers nothing
   scene.Frame(-50, 0, kReleased);
   EXPECT_FALSE(b.IsHovered || b.IsHeld || b.IsPressed);
-  EXPECT_FALSE(FindInstance(button)->renderInfo.active);
+  EXPECT_FALSE(Vantor::GetGeometryInstance(button)->renderInfo.active);
 }
 
 TEST(UIButtonPointer, TheStateImageFollowsTheFlagsAndAnImageStillLoadingHoldsTheButton) {
@@ -183,7 +183,7 @@ TEST(UIButtonPointer, TheStateImageFollowsTheFlagsAndAnImageStillLoadingHoldsThe
   b.SetHoveredState(HandleOf(".tex", 2));
   b.SetPressedState(HandleOf(".tex", 3));
   b.SetLockRatio(true);
-  const Vantor::RenderInfo& info = FindInstance(id)->renderInfo;
+  const Vantor::RenderInfo& info = Vantor::GetGeometryInstance(id)->renderInfo;
   // The image shown in a frame is the one of the flags the frame before left.
   struct Step {
     f32 x;
@@ -225,7 +225,7 @@ TEST(UIButtonPointer, TheStateImageFollowsTheFlagsAndAnImageStillLoadingHoldsThe
   scene.Frame(0, 300, kReleased);
   EXPECT_TRUE(scene.Get<UIButton>(late)->IsPressed);
   scene.Frame(0, 300, kUp);
-  EXPECT_EQ(FindInstance(late)->renderInfo.textures.diffuse, -1);
+  EXPECT_EQ(Vantor::GetGeometryInstance(late)->renderInfo.textures.diffuse, -1);
 }
 
 // --- Check boxes ---
@@ -255,11 +255,11 @@ TEST(UICheckboxPointer, EachReleaseOverTheBoxTogglesItOnce) {
   }
   scene.Frame(500, 0, kUp);
   scene.Frame(500, 0, kUp);
-  EXPECT_EQ(FindInstance(id)->renderInfo.textures.diffuse, 21);
-  EXPECT_FLOAT_EQ(FindInstance(id)->renderInfo.color.a, 1.0f);
+  EXPECT_EQ(Vantor::GetGeometryInstance(id)->renderInfo.textures.diffuse, 21);
+  EXPECT_FLOAT_EQ(Vantor::GetGeometryInstance(id)->renderInfo.color.a, 1.0f);
   c.SetIsChecked(true);
   scene.Frame(500, 0, kUp);
-  EXPECT_EQ(FindInstance(id)->renderInfo.textures.diffuse, 22);
+  EXPECT_EQ(Vantor::GetGeometryInstance(id)->renderInfo.textures.diffuse, 22);
 
   c.SetIsActive(false);
   scene.Frame(0, 0, kReleased);

@@ -38,7 +38,7 @@ using VantorTest::HandleOf;
 constexpr u64 kTexture = 701;
 constexpr u64 kFont = 702;
 
-Vantor::GeometryInstance* Instance(u64 id) { return FindInstance(id); }
+Vantor::GeometryInstance* Instance(u64 id) { return Vantor::GetGeometryInstance(id); }
 
 // The diagonal matrix (a, 1, 1, 1).
 Mat4x4 Diagonal(f32 a) {
