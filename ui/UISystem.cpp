@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "ecs/Entity.h"
 #include "ecs/Query.h"
 #include "graphics/GeometryInstance.h"
@@ -161,6 +162,7 @@ void UISystem::Shutdown() {
 }
 
 void UISystem::Update() {
+  if (!Core::CheckMainThread("Quor::UISystem::Update")) return;
   Zolt::World* world = m_Link.world;
   if (world == nullptr) return;
   Zolt::EntityManager& entities = world->entityManager;
@@ -248,6 +250,7 @@ void UISystem::CreateInstance(u64 id) {
 }
 
 void UISystem::OnUIEntityAdded(u64 id) {
+  if (!Core::CheckMainThread("Quor::UISystem::OnUIEntityAdded")) return;
   Zolt::World* world = m_Link.world;
   if (world == nullptr) return;
   Transform* transform = Zolt::World::GetComponent<Transform>(world, id);
@@ -287,10 +290,14 @@ void UISystem::OnUIEntityAdded(u64 id) {
   control(Zolt::World::GetComponent<UISlider>(world, id));
 }
 
-void UISystem::OnUIEntityRemoved(u64 id) { RemoveRecords(id); }
+void UISystem::OnUIEntityRemoved(u64 id) {
+  if (!Core::CheckMainThread("Quor::UISystem::OnUIEntityRemoved")) return;
+  RemoveRecords(id);
+}
 
 template <typename T>
 void UISystem::OnUIComponentRemoved(u64 id) {
+  if (!Core::CheckMainThread("Quor::UISystem::OnUIComponentRemoved")) return;
   Zolt::World* world = m_Link.world;
   if (world == nullptr || Vantor::GetGeometryInstance(id) == nullptr) return;
   if (!HasImageComponent<T>(world, id)) {
@@ -305,6 +312,7 @@ void UISystem::OnUIComponentRemoved(u64 id) {
 }
 
 void UISystem::OnUITextRemoved(u64 id) {
+  if (!Core::CheckMainThread("Quor::UISystem::OnUITextRemoved")) return;
   if (Vantor::GetTextInstance(id) != nullptr) Vantor::RemoveTextInstance(id);
 }
 
@@ -336,11 +344,13 @@ void UISystem::ShowRecords(u64 id) {
 }
 
 void UISystem::OnDisabledAdded(u64 id) {
+  if (!Core::CheckMainThread("Quor::UISystem::OnDisabledAdded")) return;
   HideRecords(id);
   ResetOnTop();
 }
 
 void UISystem::OnDisabledRemoved(u64 id) {
+  if (!Core::CheckMainThread("Quor::UISystem::OnDisabledRemoved")) return;
   ShowRecords<Zolt::Disabled>(id);
   Zolt::World* world = m_Link.world;
   if (world == nullptr) return;
@@ -349,14 +359,19 @@ void UISystem::OnDisabledRemoved(u64 id) {
   MarkDirtyOnTop<UISlider>(world, id);
 }
 
-void UISystem::OnMasterPrefabAdded(u64 id) { HideRecords(id); }
+void UISystem::OnMasterPrefabAdded(u64 id) {
+  if (!Core::CheckMainThread("Quor::UISystem::OnMasterPrefabAdded")) return;
+  HideRecords(id);
+}
 
 template <typename Tag>
 void UISystem::OnMasterPrefabRemoved(u64 id) {
+  if (!Core::CheckMainThread("Quor::UISystem::OnMasterPrefabRemoved")) return;
   ShowRecords<Tag>(id);
 }
 
 void UISystem::OnPlayInit() {
+  if (!Core::CheckMainThread("Quor::UISystem::OnPlayInit")) return;
   Zolt::World* world = m_Link.world;
   if (world == nullptr) return;
   Zolt::EntityManager& entities = world->entityManager;

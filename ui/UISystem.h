@@ -125,7 +125,7 @@ public:
   // Unsubscribes all of them and removes the records of every UI entity of the world (the
   // engine then clears the world without events).
   void Shutdown() override;
-  // The frame above. Nothing without a world.
+  // The frame above. Nothing without a world. Main thread only.
   void Update() override;
 
   // --- The row updates (main thread, one row each) ---
@@ -156,7 +156,7 @@ public:
   // handle at its x; Value is left as it is without a bar of non-zero width.
   void UpdateSlider(const Zolt::Entity& entity, Transform& transform, UISlider& slider);
 
-  // --- World and play events ---
+  // --- World and play events (main thread only, as world events are delivered) ---
 
   // An entity was created or got a UI component: its UIElement gets a fresh render instance
   // (an instance it had is rebuilt), its UIText a text record unless it has one, and a button,

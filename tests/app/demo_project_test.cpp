@@ -318,7 +318,7 @@ TEST_F(DemoProjectTest, TheDemoFilesReadBackIntoTheSameBytes) {
         }
       });
   EXPECT_EQ(read.status, Core::FileReadStatus::ReadWhole);
-  EXPECT_EQ(ids.size(), 8u);
+  EXPECT_EQ(ids.size(), kEntities.size());
 }
 
 }  // namespace
