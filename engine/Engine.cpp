@@ -22,6 +22,7 @@
 #include "engine/ResourceTypeTable.h"
 #include "engine/SystemGroups.h"
 #include "graphics/GraphicsReflection.h"
+#include "physics/PhysicsReflection.h"
 #include "platform/GLContext.h"
 #include "platform/KeyCodes.h"
 #include "resources/AssetObj.h"
@@ -31,6 +32,7 @@
 #include "scene/PlayEvents.h"
 #include "scene/Prefab.h"
 #include "scene/SceneReflection.h"
+#include "scripting/Script.h"
 #include "scripting/ScriptingResourceTypes.h"
 #include "ui/UIReflection.h"
 
@@ -44,8 +46,10 @@ void RegisterEngineReflection() {
   RegisterResourceReflection();
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
+  Quor::RegisterPhysicsReflection();
   Quor::RegisterUIReflection();
   RegisterScriptingResourceReflection();
+  Quor::RegisterScriptReflection();
   RegisterAudioResourceReflection();
   RegisterAnimationResourceReflection();
   RegisterAIResourceReflection();
@@ -164,6 +168,8 @@ bool QuorEngine::Init() {
   }
 
   // 22-24: the physics world, the component types, the system groups.
+  physicsWorld.SetWorld(world);
+  physicsWorld.matrix.definedLayers = &generalSettings.Layers;
   physicsWorld.SetGravity(physicsWorld.settings.Gravity);
   physicsWorld.Clear();
   ecs.registry.RegisterComponentTypes();
