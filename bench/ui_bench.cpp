@@ -11,8 +11,9 @@
 //   BM_UIUpdateRunning     UISystem::Update while the scene runs: mirroring, stacking and hit
 //                          tests (the scheduler's workers running).
 //   BM_Stacking            the stacking of 1,000 controls among 2,000 items: Arg 0 on the
-//                          calling thread only, Arg 1 split over the calling thread and the
-//                          scheduler's workers ("threads" tells how many run).
+//                          calling thread only (no jobs), Arg n > 0 in jobs on n scheduler
+//                          workers with the calling thread helping ("threads" tells how many
+//                          run). Registered first: the workers, once started, keep running.
 //   BM_PerControlPasses    the same verdicts the way of one parallel pass per item type for
 //                          every control (one scheduler job per archetype and pass), for
 //                          comparison with BM_Stacking.
@@ -41,9 +42,12 @@ namespace {
 
 using namespace Quor;
 
-void StartWorkers() {
+// Starts scheduler workers until `count` run (or all there are).
+void StartWorkers(std::size_t count = ~std::size_t{0}) {
   Core::Scheduler& s = Core::Scheduler::GetInstance();
-  while (s.ThreadCount() < s.WorkerCount()) s.StartWorker(static_cast<u32>(s.ThreadCount()) + 1);
+  while (s.ThreadCount() < count && s.ThreadCount() < s.WorkerCount()) {
+    s.StartWorker(static_cast<u32>(s.ThreadCount()) + 1);
+  }
 }
 
 // A world of `items` UI items laid out on a grid, one in ten moved over its neighbour.
@@ -120,6 +124,17 @@ struct UIScene {
   std::vector<u64> ids;
 };
 
+void BM_Stacking(benchmark::State& state) {
+  const std::size_t workers = static_cast<std::size_t>(state.range(0));
+  StartWorkers(workers);
+  UIScene scene(2000, 1000);
+  scene.system->stackingSerialLimit = workers == 0 ? ~0ull : 0;
+  for (auto _ : state) scene.system->ResolveOnTop();
+  state.counters["threads"] =
+      workers == 0 ? 1.0 : static_cast<double>(Core::Scheduler::GetInstance().ThreadCount() + 1);
+}
+BENCHMARK(BM_Stacking)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+
 void BM_UIUpdatePaused(benchmark::State& state) {
   UIScene scene(static_cast<int>(state.range(0)));
   for (auto _ : state) scene.system->Update();
@@ -167,15 +182,6 @@ void BM_UIUpdateRunning(benchmark::State& state) {
 }
 BENCHMARK(BM_UIUpdateRunning)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-void BM_Stacking(benchmark::State& state) {
-  StartWorkers();
-  UIScene scene(2000, 1000);
-  scene.system->stackingSerialLimit = state.range(0) == 0 ? ~0ull : 0;
-  for (auto _ : state) scene.system->ResolveOnTop();
-  state.counters["threads"] =
-      state.range(0) == 0 ? 1.0 : static_cast<double>(Core::Scheduler::GetInstance().ThreadCount() + 1);
-}
-BENCHMARK(BM_Stacking)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One parallel pass over the items of type T testing `own`; any cover is recorded.
 template <typename T>

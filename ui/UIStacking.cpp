@@ -109,29 +109,36 @@ void UISystem::ResolveOnTop() {
   m_Verdicts.assign(m_Items.size(), 1);
   if (controls.empty()) return;
 
-  // Job `job` of `jobs` decides the controls job, job + jobs, ...: the scans grow along the list,
-  // so taking every jobs-th control gives each job about the same work.
-  const auto decide = [this, &controls](std::size_t job, std::size_t jobs) {
-    for (std::size_t c = job; c < controls.size(); c += jobs) {
-      m_Verdicts[controls[c]] = UpdateOnTop(m_Items, controls[c]) ? 1 : 0;
-    }
+  // Each job decides a run of consecutive controls (so no two jobs write neighbouring
+  // verdicts); a control's scan is as long as its place in the list, so the runs are cut where
+  // the summed scan lengths reach equal shares.
+  const auto decide = [this, &controls](std::size_t begin, std::size_t end) {
+    for (std::size_t c = begin; c < end; ++c) m_Verdicts[controls[c]] = UpdateOnTop(m_Items, controls[c]) ? 1 : 0;
   };
   Core::Scheduler& scheduler = Core::Scheduler::GetInstance();
   const std::size_t threads = scheduler.ThreadCount() + 1;
-  const std::size_t jobs = std::min(controls.size(), threads * 4);
+  const std::size_t jobs = std::min(controls.size(), threads * 2);
   bool done = false;
   if (pairs >= stackingSerialLimit && jobs > 1) {
     Core::Scheduler::Channel channel;
-    for (std::size_t job = 0; job < jobs; ++job) {
+    const u64 share = pairs / jobs + 1;
+    std::size_t begin = 0;
+    u64 work = 0;
+    for (std::size_t c = 0; c < controls.size(); ++c) {
+      work += controls[c];
+      if (work < share && c + 1 < controls.size()) continue;
+      const std::size_t end = c + 1;
       channel.AddJob(std::make_shared<Core::Scheduler::CallableJob>(Core::Scheduler::JobOptions{1, 2, 2},
-                                                                     [&decide, job, jobs] { decide(job, jobs); }));
+                                                                     [&decide, begin, end] { decide(begin, end); }));
+      begin = end;
+      work = 0;
     }
     if (scheduler.PushJobs(channel)) {
       scheduler.HelpUntilDone(channel);
       done = true;
     }
   }
-  if (!done) decide(0, 1);
+  if (!done) decide(0, controls.size());
 
   for (const std::size_t i : controls) {
     const bool top = m_Verdicts[i] != 0;

@@ -4,8 +4,10 @@
 // compare frames of the same scene with one thing changed, so they hold for any driver: the sun
 // makes the picture brighter than the ambient light alone does, switching the sun's shadow off
 // brightens a patch of ground (the shadows the meshes cast), and hiding the UI's title and button
-// takes their pixels away. A wrong light direction, a camera looking away, lost component values
-// or a UI that draws nothing all fail here.
+// takes their pixels away, and the mouse moved and clicked through the engine's own input (the
+// cursor warped over the button, the button's press and release sent through the window's
+// messages) hovers, holds and clicks the button. A wrong light direction, a camera looking away,
+// lost component values, a UI that draws nothing or a UI deaf to the engine's mouse all fail here.
 #include <unistd.h>
 
 #include <cmath>
@@ -23,8 +25,11 @@
 #include "core/WindowEvents.h"
 #include "engine/Engine.h"
 #include "graphics/Light.h"
+#include "graphics/RendererInterface.h"
 #include "graphics/RendererState.h"
+#include "scene/Transform.h"
 #include "ui/UIButton.h"
+#include "ui/UISystemLink.h"
 #include "ui/UIText.h"
 
 namespace fs = std::filesystem;
@@ -172,5 +177,68 @@ TEST_F(DemoPictureTest, TheTitleAndTheButtonAreDrawnOverTheScene) {
   EXPECT_LT(Brightened(hidden, shown, 60), pixels / 25) << "only the UI's pixels change";
 }
 
-}  // namespace
+TEST_F(DemoPictureTest, TheButtonAnswersTheMouseThroughTheEnginesInput) {
+  IInput* input = engine->GetInput();
+  ASSERT_NE(input, nullptr);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(engine->RunFrame());  // loaded, drawn and playing
+  Quor::UIButton* button = Get<Quor::UIButton>(kButtonId);
+  Quor::Transform* transform = Get<Quor::Transform>(kButtonId);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(transform, nullptr);
+  ASSERT_FALSE(engine->sceneManager.paused) << "the game plays";
+  const Vantor::RenderCamera* camera = Vantor::GetCamera(Vantor::GetFrameBufferCamera(Vantor::kGameViewFrameBuffer));
+  ASSERT_NE(camera, nullptr);
+  ASSERT_GT(camera->width, 0);
 
+  // The button moved where the display's pointer reaches (the window may be larger than the
+  // virtual screen), and its centre in window pixels, from the picture the renderer copies
+  // into the window.
+  transform->SetPosition({2.0f, -1.0f, transform->GetPosition().z});
+  const Quor::PictureArea picture = Quor::WindowPicture();
+  const f32 pixelsPerUnit = picture.width * 100.0f / static_cast<f32>(camera->width);
+  const Core::Math::Vec3 centre = transform->GetPosition();
+  const Float2 over = {picture.centreX + centre.x * pixelsPerUnit, picture.centreY - centre.y * pixelsPerUnit};
+  const Float2 away = {picture.centreX, picture.centreY};
+  input->SetMouseControl(true);
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(engine->RunFrame());
+  };
+
+  input->SetMousePosition(away);
+  frames(2);
+  EXPECT_FALSE(button->IsHovered);
+  input->SetMousePosition(over);
+  frames(2);
+  const Float2 read = input->GetMousePosition();
+  if (std::fabs(read.x - over.x) > 1.0f || std::fabs(read.y - over.y) > 1.0f) {
+    GTEST_SKIP() << "the display does not move the cursor (" << read.x << ", " << read.y << ")";
+  }
+  EXPECT_TRUE(button->IsHovered) << "the cursor over the button";
+  EXPECT_FALSE(button->IsPressed);
+
+  input->SetMouseDown(0);  // through the window's messages: seen in the next frame
+  frames(1);
+  EXPECT_TRUE(button->IsHeld);
+  EXPECT_FALSE(button->IsPressed);
+  frames(1);
+  EXPECT_TRUE(button->IsHeld) << "still held";
+  input->SetMouseReleased(0);
+  frames(1);
+  EXPECT_TRUE(button->IsPressed) << "the click, in the frame of the release";
+  EXPECT_FALSE(button->IsHeld);
+  frames(1);
+  EXPECT_FALSE(button->IsPressed) << "for that frame only";
+
+  // Pressed away from it and released over it: no hold, and a click only where released.
+  input->SetMousePosition(away);
+  frames(1);
+  input->SetMouseDown(0);
+  frames(1);
+  EXPECT_FALSE(button->IsHeld);
+  EXPECT_FALSE(button->IsHovered);
+  input->SetMouseReleased(0);
+  frames(1);
+  EXPECT_FALSE(button->IsPressed);
+}
+
+}  // namespace

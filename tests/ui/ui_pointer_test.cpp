@@ -362,13 +362,24 @@ TEST_F(UISliderPointer, AHandleWithoutABarOfSomeWidthKeepsItsValue) {
 
 class UIHitAreaTest : public VantorTest::FrameTest {};
 
-TEST_F(UIHitAreaTest, TheHitAreaIsTheDrawnQuadAtTheDefaultAndASmallerCamera) {
-  for (const auto& [w, h] : std::vector<std::pair<i32, i32>>{{1600, 900}, {1280, 720}}) {
+TEST_F(UIHitAreaTest, TheHitAreaIsTheDrawnQuadAtAnyPictureAndCameraSize) {
+  struct Case {
+    i32 w, h;              // the picture
+    i32 cameraW, cameraH;  // the UI camera
+  };
+  // The default camera drawn at its own size, a smaller camera at its size, and the default
+  // camera drawn into a smaller picture (80 pixels a unit).
+  for (const auto& [w, h, cameraW, cameraH] : {Case{1600, 900, 1600, 900}, Case{1280, 720, 1280, 720},
+                                               Case{1280, 720, 1600, 900}}) {
     VantorTest::FrameSetup setup;
     setup.configWidth = setup.windowWidth = w;
     setup.configHeight = setup.windowHeight = h;
     ASSERT_TRUE(Start(setup));
     UIWorld scene(w, h, false);
+    Vantor::RenderCamera* camera = Vantor::GetCamera(UITest::kUICamera);
+    ASSERT_NE(camera, nullptr);
+    camera->width = cameraW;
+    camera->height = cameraH;
     const u64 id = scene.Create<Transform, UIButton>();
     scene.Place(id, 1.3f, -0.7f, 0.0f, 2.2f, 1.4f);
     scene.Get<UIButton>(id)->SetColor({0, 1, 0, 1});
@@ -386,15 +397,16 @@ TEST_F(UIHitAreaTest, TheHitAreaIsTheDrawnQuadAtTheDefaultAndASmallerCamera) {
     }
     ASSERT_LT(x0, x1) << "the quad is drawn";
     const ScreenRect r = scene.system->GetScreenRect(*scene.Get<Transform>(id), 0.0f);
-    EXPECT_NEAR(r.min.x, x0 - w / 2.0f, 1.0f) << w;
-    EXPECT_NEAR(r.max.x, x1 - w / 2.0f, 1.0f) << w;
-    EXPECT_NEAR(r.min.y, y0 - h / 2.0f, 1.0f) << h;
-    EXPECT_NEAR(r.max.y, y1 - h / 2.0f, 1.0f) << h;
+    EXPECT_NEAR(r.min.x, x0 - w / 2.0f, 1.0f) << w << " by camera " << cameraW;
+    EXPECT_NEAR(r.max.x, x1 - w / 2.0f, 1.0f) << w << " by camera " << cameraW;
+    EXPECT_NEAR(r.min.y, y0 - h / 2.0f, 1.0f) << h << " by camera " << cameraW;
+    EXPECT_NEAR(r.max.y, y1 - h / 2.0f, 1.0f) << h << " by camera " << cameraW;
+    EXPECT_NEAR(r.max.x - r.min.x, 2.2f * 100.0f * w / cameraW, 1.0f) << "the quad's width on screen";
     // Just inside the drawn corner it hits, just outside it does not.
     scene.Frame(x1 - w / 2.0f - 1.5f, y1 - h / 2.0f - 1.5f, kReleased);
-    EXPECT_TRUE(scene.Get<UIButton>(id)->IsPressed) << w;
+    EXPECT_TRUE(scene.Get<UIButton>(id)->IsPressed) << w << " by camera " << cameraW;
     scene.Frame(x1 - w / 2.0f + 1.5f, y1 - h / 2.0f - 1.5f, kReleased);
-    EXPECT_FALSE(scene.Get<UIButton>(id)->IsPressed) << w;
+    EXPECT_FALSE(scene.Get<UIButton>(id)->IsPressed) << w << " by camera " << cameraW;
   }
 }
 
