@@ -203,33 +203,32 @@ void Input::SetMousePosition(Float2 position) {
 }
 
 void Input::PushMouseButton(u32 button, bool down) {
-  if (button >= kMouseButtonCount || SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
-  const Float2 at = CursorInWindow();
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.windowID = window != nullptr ? SDL_GetWindowID(window) : 0;
-  e.button.button = button == 0 ? SDL_BUTTON_LEFT : button == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.button.clicks = 1;
-  e.button.x = static_cast<Sint32>(at.x);
-  e.button.y = static_cast<Sint32>(at.y);
-  SDL_PushEvent(&e);
+  if (button >= kMouseButtonCount) return;
+  const u32 b = button == 0 ? 0 : button == 1 ? 1 : 2;  // any other button is the middle one
+  if (down) {
+    OnMouseButtonDown(b);
+  } else {
+    OnMouseButtonUp(b);
+  }
 }
 
 void Input::PushKey(u32 key, bool down) {
-  if (key >= kKeyCount || SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  if (key >= kKeyCount) return;
+  // The code as the keyboard reports that key (left and right Shift give Shift, ...); a code no
+  // key gives changes nothing.
   const SDL_Scancode scancode = Platform::ScancodeFromVirtualKey(key);
-  if (scancode == SDL_SCANCODE_UNKNOWN) return;  // no key gives this code
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.windowID = window != nullptr ? SDL_GetWindowID(window) : 0;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = scancode;
-  e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-  e.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
-  SDL_PushEvent(&e);
+  if (scancode == SDL_SCANCODE_UNKNOWN) return;
+  const u32 reported = Platform::VirtualKeyFromScancode(scancode);
+  if (reported == 0) return;
+  if (down) {
+    OnKeyDown(reported);
+  } else {
+    OnKeyUp(reported);
+  }
 }
 
+// Synthesised input changes this input's state only, at once: it reaches no other program and
+// no window message, so neither the editor's UI nor its shortcuts see it.
 void Input::SetMouseDown(u32 button) { PushMouseButton(button, true); }
 
 void Input::SetMouseReleased(u32 button) { PushMouseButton(button, false); }

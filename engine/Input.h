@@ -96,9 +96,9 @@ public:
 private:
   // The cursor in client coordinates, without the viewport mapping.
   Float2 CursorInWindow() const;
-  // Pushes a synthesised button event (down or up) at the cursor.
+  // A synthesised press or release of a mouse button, into this input's state.
   void PushMouseButton(u32 button, bool down);
-  // Pushes a synthesised key event.
+  // A synthesised press or release of a key (as the keyboard reports it), into this input's state.
   void PushKey(u32 key, bool down);
   // The pad record of a connected pad, else null.
   GamePadState* ConnectedPad(u32 pad);
