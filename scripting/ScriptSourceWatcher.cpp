@@ -14,15 +14,16 @@ namespace fs = std::filesystem;
 
 ScriptSourceWatcher::ScriptSourceWatcher(const ScriptingLink& link) : m_Link(&link) {
   if (!link.EditorShown()) return;
-  Walk(false, [this](const std::string& name, fs::file_time_type time) { m_Times[name] = time; });
+  // A project without the folder is told of at the first check, not at every start.
+  Walk(false, false, [this](const std::string& name, fs::file_time_type time) { m_Times[name] = time; });
 }
 
 template <typename F>
-bool ScriptSourceWatcher::Walk(bool onlySources, F&& f) {
+bool ScriptSourceWatcher::Walk(bool onlySources, bool report, F&& f) {
   std::error_code ec;
   fs::directory_iterator it(kScriptSourceFolder, ec);
   if (ec) {
-    if (!m_Reported) {
+    if (report && !m_Reported) {
       Core::Log::App()->warn("Script sources are not watched: \"{0}\" cannot be read ({1})", kScriptSourceFolder,
                              ec.message());
       m_Reported = true;
@@ -46,7 +47,7 @@ bool ScriptSourceWatcher::CheckForChanges() {
   const SceneManager* scenes = m_Link->sceneManager;
   if (scenes != nullptr && (!scenes->paused || scenes->stepping)) return false;
   bool changed = false;
-  Walk(true, [this, &changed](const std::string& name, fs::file_time_type time) {
+  Walk(true, true, [this, &changed](const std::string& name, fs::file_time_type time) {
     auto it = m_Times.try_emplace(name, fs::file_time_type{}).first;
     if (it->second != time) {
       it->second = time;

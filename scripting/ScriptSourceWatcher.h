@@ -4,7 +4,8 @@
 // ".cs" file whose time changed, or that is new, publishes ReloadScript once. Deleted files and
 // files in subfolders start no reload.
 //
-// A missing or unreadable folder is reported once (a warning on "APP") and starts no reload.
+// A missing or unreadable folder is reported once, at the first check (a warning on "APP"), and
+// starts no reload.
 // Main thread only.
 #pragma once
 #include <filesystem>
@@ -37,9 +38,9 @@ public:
 
 private:
   // Calls `f(name, time)` for each direct entry of the folder (".cs" only when `onlySources`);
-  // false (reported once) when the folder cannot be read.
+  // false (reported once, when `report`) when the folder cannot be read.
   template <typename F>
-  bool Walk(bool onlySources, F&& f);
+  bool Walk(bool onlySources, bool report, F&& f);
 
   const ScriptingLink* m_Link = nullptr;  // the scripting system's link
   std::unordered_map<std::string, std::filesystem::file_time_type> m_Times;  // file name -> write time

@@ -107,6 +107,7 @@ TEST(Watcher, AMissingFolderIsReportedOnceAndStartsNoReload) {
   link.sceneManager = &scenes;
   Support::LogCapture log("%l %n: %v");
   Quor::ScriptSourceWatcher watcher(link);
+  EXPECT_TRUE(log.Lines().empty());  // a project without the folder starts without a word
   ReloadCounter reloads;
   EXPECT_FALSE(watcher.CheckForChanges());
   EXPECT_FALSE(watcher.CheckForChanges());
