@@ -62,7 +62,7 @@ public:
   // The ReloadScript handler: keeps every slot's field values, rebuilds and reloads the scripts,
   // raises the generation and makes every object again with the kept values, each bound to its
   // entity. Returns false.
-  static bool ReloadScripts(void* context, ::ReloadScript event);
+  static bool ReloadScripts(void* context, ReloadScript event);
 
   // The watcher of "Assets/Scripts/Source/".
   ScriptSourceWatcher& Watcher() { return m_Watcher; }

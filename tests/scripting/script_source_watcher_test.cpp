@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 
 // Counts ReloadScript events while it lives.
 struct ReloadCounter {
-  ReloadCounter() { token = Core::Event::SubscribeToken<ReloadScript>(&Count, this); }
-  static bool Count(void* self, ReloadScript) {
+  ReloadCounter() { token = Core::Event::SubscribeToken<Quor::ReloadScript>(&Count, this); }
+  static bool Count(void* self, Quor::ReloadScript) {
     ++static_cast<ReloadCounter*>(self)->count;
     return false;
   }
@@ -155,7 +155,7 @@ TEST_F(ReloadTest, AReloadKeepsTheFieldValuesBindsTheEntityAndAFailedBuildKeepsT
   const u32 generation = Quor::MonoWrapper::assemblyGeneration;
 
   project->Write("Assets/Scripts/Keeper.cs", KeeperSource("public ulong Self() { return _gameObj != null ? _gameObj.ID : 7; }"));
-  Core::Event::Publish(ReloadScript{});
+  Core::Event::Publish(Quor::ReloadScript{});
   EXPECT_EQ(Quor::MonoWrapper::assemblyGeneration, generation + 1);
   ASSERT_TRUE(instance().IsValid());
   instance().ReadFieldValues();
@@ -169,7 +169,7 @@ TEST_F(ReloadTest, AReloadKeepsTheFieldValuesBindsTheEntityAndAFailedBuildKeepsT
 
   project->Write("Assets/Scripts/Keeper.cs", "namespace Quor { public class Keeper : MonoBehaviour { int } }\n");
   Support::LogCapture log("%l %n: %v");
-  Core::Event::Publish(ReloadScript{});
+  Core::Event::Publish(Quor::ReloadScript{});
   EXPECT_EQ(log.Count("warning APP: Mono script compilation failed"), 1);
   ASSERT_TRUE(instance().IsValid());  // the last good assembly, loaded again
   instance().ReadFieldValues();

@@ -168,7 +168,7 @@ TEST_F(ScriptingSystemTest, AnEntityOutsideAReloadIsMadeAgainBeforeItsNextCall) 
   AddScripts(e, {"Recorder"}, {"A"});
   Zolt::World::AddComponent<Zolt::Disabled>(world, e);  // outside the script query
   Play();
-  Core::Event::Publish(ReloadScript{});  // the editor hidden: the assembly on disk, loaded again
+  Core::Event::Publish(Quor::ReloadScript{});  // the editor hidden: the assembly on disk, loaded again
   EXPECT_FALSE(ScriptOf(e)->Scripts[0].Instance.IsValid());
   TakeJournal();
   Zolt::World::RemoveComponent<Zolt::Disabled>(world, e);
