@@ -91,6 +91,17 @@ void Input::Update() {
   for (u32 i = 0; i < kGamePadCount; ++i) {
     if (gamePads[i].connected) UpdateGamePad(gamePads[i], i);
   }
+  // The synthesised presses and releases since the last Update, in their order: this frame's
+  // systems see them as they would see the window's messages.
+  std::vector<SyntheticInput> queued;
+  queued.swap(synthetic);
+  for (const SyntheticInput& s : queued) {
+    if (s.key) {
+      s.down ? OnKeyDown(s.code) : OnKeyUp(s.code);
+    } else {
+      s.down ? OnMouseButtonDown(s.code) : OnMouseButtonUp(s.code);
+    }
+  }
 }
 
 void Input::UpdateGamePad(GamePadState& pad, u32 index) {
@@ -205,11 +216,7 @@ void Input::SetMousePosition(Float2 position) {
 void Input::PushMouseButton(u32 button, bool down) {
   if (button >= kMouseButtonCount) return;
   const u32 b = button == 0 ? 0 : button == 1 ? 1 : 2;  // any other button is the middle one
-  if (down) {
-    OnMouseButtonDown(b);
-  } else {
-    OnMouseButtonUp(b);
-  }
+  synthetic.push_back({false, b, down});
 }
 
 void Input::PushKey(u32 key, bool down) {
@@ -220,15 +227,12 @@ void Input::PushKey(u32 key, bool down) {
   if (scancode == SDL_SCANCODE_UNKNOWN) return;
   const u32 reported = Platform::VirtualKeyFromScancode(scancode);
   if (reported == 0) return;
-  if (down) {
-    OnKeyDown(reported);
-  } else {
-    OnKeyUp(reported);
-  }
+  synthetic.push_back({true, reported, down});
 }
 
-// Synthesised input changes this input's state only, at once: it reaches no other program and
-// no window message, so neither the editor's UI nor its shortcuts see it.
+// Synthesised input changes this input's state only, at its next Update (where the window's
+// messages of a frame come in too): it reaches no other program and no window message, so
+// neither the editor's UI nor its shortcuts see it.
 void Input::SetMouseDown(u32 button) { PushMouseButton(button, true); }
 
 void Input::SetMouseReleased(u32 button) { PushMouseButton(button, false); }

@@ -300,15 +300,17 @@ TEST_F(WindowQueueTest, SynthesisedInputChangesOnlyTheInputAndSendsNoWindowMessa
   in.SetMouseDown(0);
   in.SetMouseDown(3);  // any button but left and right synthesises the middle one
   in.SetKeyDown(7);    // no key gives code 7: nothing changes
-  EXPECT_TRUE(in.GetKeyPressed('W'));  // at once
+  EXPECT_FALSE(in.GetKeyDown('W'));  // not before the input's next frame
+  w.PollMessages();
+  in.Update();
+  EXPECT_TRUE(in.GetKeyPressed('W'));
   EXPECT_TRUE(in.GetKeyPressed(Platform::Key::Shift));
   EXPECT_TRUE(in.GetMouseButtonPressed(0));
   EXPECT_TRUE(in.GetMouseButtonPressed(2));
   EXPECT_FALSE(in.GetKeyDown(7));
-  w.PollMessages();
-  in.Update();
   in.SetKeyReleased('W');
   in.SetMouseReleased(1);
+  in.Update();
   w.PollMessages();
   EXPECT_TRUE(in.GetKeyUp('W'));
   // No key or mouse event reached the window's listeners (the editor's shortcuts and UI).

@@ -1,7 +1,7 @@
 // The Input, Time and Debug calls from C#: key codes 1, 2 and 4 asking the mouse, game-pad
 // "down" from the frame after the press, speeds cut to 16 bits, the plain fixed step at any time
 // scale, the time scale, log text kept verbatim, debug lines, and synthetic keys reaching only
-// the engine's input.
+// the engine's input, in its next frame.
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,9 +149,11 @@ TEST_F(ApiTest, LogKeepsItsTextVerbatimDrawLinePublishesStartFirstAndDrawSphereD
   EXPECT_EQ(log.Lines().size(), 1u);
 }
 
-TEST_F(ApiTest, ASyntheticKeyFromAScriptReachesTheEnginesInputAtOnce) {
+TEST_F(ApiTest, ASyntheticKeyFromAScriptReachesTheEnginesInputInItsNextFrame) {
   i32 w = 'W';
   CallApi("PressKey", {&w});
+  EXPECT_FALSE(input->GetKeyDown('W'));
+  input->Update();  // the next frame, as a window message would come in
   EXPECT_TRUE(input->GetKeyPressed('W'));
   EXPECT_TRUE(Ask("KeyPressed", 'W'));
 }
