@@ -38,6 +38,17 @@ bool EntityList::Remove(u64 id) {
   return true;
 }
 
+bool EntityList::SwapFirst(u64 a, u64 b) {
+  const auto pa = m_Where.find(a);
+  const auto pb = m_Where.find(b);
+  if (a == b || pa == m_Where.end() || pb == m_Where.end() || pa->second.count != 1 || pb->second.count != 1) {
+    return false;
+  }
+  std::swap(m_Slots[pa->second.first], m_Slots[pb->second.first]);
+  std::swap(pa->second.first, pb->second.first);
+  return true;
+}
+
 void EntityList::clear() {
   m_Slots.clear();
   m_Where.clear();

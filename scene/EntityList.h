@@ -61,6 +61,9 @@ public:
   // Removes the first occurrence of `id` (the following ids keep their order); false when it is
   // not listed.
   bool Remove(u64 id);
+  // Exchanges the places of `a` and `b` when each is listed exactly once (the editor's reordering
+  // of roots); false, nothing changed, otherwise.
+  bool SwapFirst(u64 a, u64 b);
   // Whether `id` is listed.
   bool Contains(u64 id) const { return m_Where.count(id) != 0; }
   // Forgets every id.
