@@ -138,7 +138,8 @@ void SubSceneTreeNode::Draw() {
   if (active) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 255, 0, 255));
   ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_OpenOnDoubleClick |
                              ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
-  if (children.empty()) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
+  const bool leaf = children.empty() && rowIds.empty();
+  if (leaf) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
   const bool open = ImGui::TreeNodeEx(reinterpret_cast<void*>(static_cast<intptr_t>(subscene)), flags, "%s", label.c_str());
   ItemProbe::Record("subscene:" + name);
   if (active) ImGui::PopStyleColor();
@@ -154,8 +155,9 @@ void SubSceneTreeNode::Draw() {
   ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 1.0f);
   popup.DrawItemContext(1);
   ImGui::PopStyleVar();
-  if (!children.empty() && open) {
+  if (!leaf && open) {
     for (const auto& child : children) child->Draw();
+    window->DrawEntityRows(subscene, rowIds);
     ImGui::TreePop();
   }
   if (disabled) ImGui::PopStyleVar();
@@ -181,7 +183,7 @@ void EntityTreeNode::Draw() {
     flags |= ImGuiTreeNodeFlags_DefaultOpen;
     ImGui::SetNextItemOpen(true);
   }
-  if (children.empty()) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
+  if (!hasChildren) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
   if (disabled) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * 0.5f);
   if (prefabInstance) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 190, 255, 255));
   const bool open = ImGui::TreeNodeEx(reinterpret_cast<void*>(static_cast<intptr_t>(entity)), flags, "%s", label.c_str());
@@ -208,8 +210,16 @@ void EntityTreeNode::Draw() {
     const ImGuiIO& io = ImGui::GetIO();
     Core::Event::Publish(SelectEntityEvent{Core::GUID(entity), io.KeyCtrl, io.KeyShift});
   }
-  if (!children.empty() && open) {
-    for (const auto& child : children) child->Draw();
+  if (hasChildren && open) {
+    if (!children.empty()) {
+      for (const auto& child : children) child->Draw();
+    } else {
+      std::vector<u64> ids;
+      if (Zolt::World* world = SceneManager::ActiveWorld()) {
+        Hierarchy::ForEachChild(*world, entity, [&ids](u64 child) { ids.push_back(child); });
+      }
+      window->DrawEntityRows(subscene, ids);
+    }
     ImGui::TreePop();
   }
 }
@@ -239,6 +249,18 @@ ImHierarchy::ImHierarchy(EditorSystem* owner_) : ImWindow(owner_) {
   createList.AddSeparator();
   createList.AddSelectable("Subscene", [this] { AskForSubscene(); });
   m_Subscription = Core::Event::SubscribeToken<SelectEntityEvent>(&ImHierarchy::OnSelectEntity, this);
+  m_LinkSubscriptions.Add<Zolt::ComponentAdded<Children>>(&ImHierarchy::OnLinkAdded, this);
+  m_LinkSubscriptions.Add<Zolt::ComponentRemoved<Children>>(&ImHierarchy::OnLinkRemoved, this);
+}
+
+bool ImHierarchy::OnLinkAdded(void* context, Zolt::ComponentAdded<Children>) {
+  ++static_cast<ImHierarchy*>(context)->m_LinkChanges;
+  return false;
+}
+
+bool ImHierarchy::OnLinkRemoved(void* context, Zolt::ComponentRemoved<Children>) {
+  ++static_cast<ImHierarchy*>(context)->m_LinkChanges;
+  return false;
 }
 
 void ImHierarchy::SetFilter(const char* text) {
@@ -260,7 +282,7 @@ u32 ImHierarchy::CountEntities() const {
   return count;
 }
 
-std::shared_ptr<SceneTreeNode> ImHierarchy::BuildTree() {
+std::shared_ptr<SceneTreeNode> ImHierarchy::BuildTree(bool rows) {
   if (owner == nullptr) return nullptr;
   const EditorLink& link = owner->Link();
   const std::shared_ptr<Scene> scene = link.scenes != nullptr ? link.scenes->GetCurrentScene() : nullptr;
@@ -274,12 +296,37 @@ std::shared_ptr<SceneTreeNode> ImHierarchy::BuildTree() {
     if (!sub) continue;
     auto node = std::make_shared<SubSceneTreeNode>(this, guid, StemOf(link.resources, guid), guid == scene->activeSubscene,
                                                    sub->disabled);
+    if (rows && !filterActive) {
+      RootCache& cache = m_Roots[guid];
+      if (cache.list != &sub->entities || cache.listVersion != sub->entities.Version() ||
+          cache.linkChanges != m_LinkChanges || cache.roots.empty()) {
+        cache.list = &sub->entities;
+        cache.listVersion = sub->entities.Version();
+        cache.linkChanges = m_LinkChanges;
+        cache.roots.clear();
+        for (const u64 id : sub->entities) {
+          if (link.world->entityManager.EntityExists(id) && !Zolt::World::HasComponent<Children>(link.world, id)) {
+            cache.roots.push_back(id);
+          }
+        }
+      }
+      node->rowIds = cache.roots;
+      root->children.push_back(std::move(node));
+      continue;
+    }
     for (const u64 id : sub->entities) {
       if (!link.world->entityManager.EntityExists(id)) continue;
+      bool shown = false;
       if (filterActive) {
         const Zolt::Entity* e = Zolt::World::GetComponent<Zolt::Entity>(link.world, id);
-        if (e != nullptr && filter.PassFilter(e->Name.c_str())) AddEntityNode(*node, guid, id);
-      } else if (!Zolt::World::HasComponent<Children>(link.world, id)) {
+        shown = e != nullptr && filter.PassFilter(e->Name.c_str());
+      } else {
+        shown = !Zolt::World::HasComponent<Children>(link.world, id);
+      }
+      if (!shown) continue;
+      if (rows) {
+        node->rowIds.push_back(id);
+      } else {
         AddEntityNode(*node, guid, id);
       }
     }
@@ -288,29 +335,74 @@ std::shared_ptr<SceneTreeNode> ImHierarchy::BuildTree() {
   return root;
 }
 
-void ImHierarchy::AddEntityNode(BaseTreeNode& parent, u64 subscene, u64 entity) {
-  Zolt::World* world = owner->Link().world;
-  Zolt::EntityManager& entities = world->entityManager;
+std::shared_ptr<EntityTreeNode> ImHierarchy::MakeEntityNode(u64 subscene, u64 entity) {
+  Zolt::EntityManager& entities = owner->Link().world->entityManager;
   const Zolt::Entity* e = entities.GetComponent<Zolt::Entity>(entity);
-  if (e == nullptr) return;
-  const bool forceOpen = m_OpenSet.count(entity) != 0;
+  if (e == nullptr) return nullptr;
+  const bool forceOpen = !m_OpenSet.empty() && m_OpenSet.count(entity) != 0;
   auto node = std::make_shared<EntityTreeNode>(this, subscene, entity, e->Name, entities.HasComponent<Tag_Selected>(entity),
                                                entities.HasComponent<Zolt::Disabled>(entity),
                                                entities.HasComponent<Zolt::PrefabInstance>(entity), forceOpen);
-  if (!filterActive && entities.HasComponent<Parent>(entity)) {
-    Hierarchy::ForEachChild(*world, entity, [&](u64 child) { AddEntityNode(*node, subscene, child); });
+  node->hasChildren = !filterActive && entities.HasComponent<Parent>(entity);
+  return node;
+}
+
+void ImHierarchy::AddEntityNode(BaseTreeNode& parent, u64 subscene, u64 entity) {
+  std::shared_ptr<EntityTreeNode> node = MakeEntityNode(subscene, entity);
+  if (!node) return;
+  if (node->hasChildren) {
+    Hierarchy::ForEachChild(*owner->Link().world, entity, [&](u64 child) { AddEntityNode(*node, subscene, child); });
   }
   parent.children.push_back(std::move(node));
+}
+
+void ImHierarchy::DrawEntityRows(u64 subscene, const std::vector<u64>& ids) {
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const auto drawOne = [&](u64 id) {
+    if (const std::shared_ptr<EntityTreeNode> node = MakeEntityNode(subscene, id)) node->Draw();
+  };
+  // A row is one line when its node is closed: not forced open and not opened by the user (the
+  // tree node keeps its open state under its id, made here as it will be in the node).
+  const auto oneLine = [&](u64 id) {
+    if (!m_OpenSet.empty() && m_OpenSet.count(id) != 0) return false;
+    return storage->GetInt(ImGui::GetID(reinterpret_cast<void*>(static_cast<intptr_t>(id))), 0) == 0;
+  };
+  std::size_t i = 0;
+  while (i < ids.size()) {
+    if (!oneLine(ids[i])) {
+      drawOne(ids[i++]);
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < ids.size() && oneLine(ids[end])) ++end;
+    const int run = static_cast<int>(end - i);
+    if (run < 8) {
+      for (; i < end; ++i) drawOne(ids[i]);
+      continue;
+    }
+    ImGuiListClipper clipper;
+    clipper.Begin(run, m_RowHeight > 0.0f ? m_RowHeight : -1.0f);
+    while (clipper.Step()) {
+      for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
+        const float before = ImGui::GetCursorPosY();
+        drawOne(ids[i + static_cast<std::size_t>(k)]);
+        const float height = ImGui::GetCursorPosY() - before;
+        if (height > 0.0f) m_RowHeight = height;
+      }
+    }
+    i = end;
+  }
 }
 
 PopupList& ImHierarchy::EntityMenu(u64 entity) {
   const auto found = m_EntityMenus.find(entity);
   if (found != m_EntityMenus.end()) return found->second;
   // Menus of entities that are gone are dropped now and then, so the map does not grow forever.
-  if (m_EntityMenus.size() >= 4096) {
+  if (m_EntityMenus.size() >= m_MenuLimit) {
     for (auto it = m_EntityMenus.begin(); it != m_EntityMenus.end();) {
       it = EntityAlive(it->first) ? std::next(it) : m_EntityMenus.erase(it);
     }
+    m_MenuLimit = std::max<u32>(4096, static_cast<u32>(m_EntityMenus.size()) * 2);
   }
   PopupList& menu = m_EntityMenus[entity];
   menu.name = "ERC" + std::to_string(entity);
@@ -503,7 +595,7 @@ void ImHierarchy::Draw() {
   ItemProbe::Record("filter");
   filterActive = filter.CountGrep > 0;
 
-  const std::shared_ptr<SceneTreeNode> tree = BuildTree();
+  const std::shared_ptr<SceneTreeNode> tree = BuildTree(true);
 
   // A press on empty space of the window clears the selection (a press on a node selects on
   // release instead).

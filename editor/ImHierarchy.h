@@ -29,6 +29,8 @@
 #include "core/Types.h"
 #include "editor/ImWindow.h"
 #include "editor/PopupList.h"
+#include "ecs/WorldEvents.h"
+#include "scene/Children.h"
 #include "scene/SelectionEvents.h"
 
 namespace Quor::Editor {
@@ -46,6 +48,9 @@ public:
   ImHierarchy* window = nullptr;                        // the window drawing the tree
   PopupList popup;                                      // the right-click menu
   std::vector<std::shared_ptr<BaseTreeNode>> children;  // in order
+  // Entity rows made only when drawn (the window's own tree, BuildTree(true)): the ids of the
+  // entities under this node, whose nodes are made for the rows in view.
+  std::vector<u64> rowIds;
 };
 
 // The scene: a collapsing header, " (unsaved)" while modified; its menu "Save".
@@ -88,6 +93,7 @@ public:
   bool disabled = false;       // has Zolt::Disabled
   bool prefabInstance = false; // has Zolt::PrefabInstance
   bool forceOpen = false;      // an ancestor of a selected entity: unfolded
+  bool hasChildren = false;    // it shows children (it has some and the filter is not active)
 };
 
 class ImHierarchy final : public ImWindow {
@@ -107,7 +113,16 @@ public:
   static bool OnSelectEntity(void* context, SelectEntityEvent event);
 
   // This frame's tree: the scene node with its sub-scenes and entities; null without a scene.
-  std::shared_ptr<SceneTreeNode> BuildTree();
+  // With `rows`, the entity nodes are not made here: each sub-scene node lists its entity ids
+  // and the drawing makes the nodes of the rows in view (the window draws it so; a folded scene
+  // of thousands of entities then costs about the rows on screen).
+  std::shared_ptr<SceneTreeNode> BuildTree(bool rows = false);
+  // Draws the entity rows `ids` under sub-scene `subscene`: the nodes of the rows in view are
+  // made and drawn; runs of rows that are one line each (closed or without children) outside
+  // the view are stepped over by their height.
+  void DrawEntityRows(u64 subscene, const std::vector<u64>& ids);
+  // The node of one entity, without its children.
+  std::shared_ptr<EntityTreeNode> MakeEntityNode(u64 subscene, u64 entity);
   // Appends the node of `entity` (with its children unless the filter is active) to `parent`.
   void AddEntityNode(BaseTreeNode& parent, u64 subscene, u64 entity);
   // Appends the ancestors of `entity` to the unfolded list.
@@ -142,6 +157,21 @@ public:
 private:
   std::unordered_map<u64, PopupList> m_EntityMenus;  // by entity id
   std::unordered_set<u64> m_OpenSet;                 // openAncestors as a set, for this frame's tree
+  // The roots of a sub-scene as last found, kept while neither its list nor any parent link
+  // changed (the plain tree; a filtered list is found again every frame, names may change).
+  struct RootCache {
+    const void* list = nullptr;  // the sub-scene's list it was found in
+    u64 listVersion = 0;
+    u64 linkChanges = 0;
+    std::vector<u64> roots;
+  };
+  static bool OnLinkAdded(void* context, Zolt::ComponentAdded<Children> event);
+  static bool OnLinkRemoved(void* context, Zolt::ComponentRemoved<Children> event);
+  std::unordered_map<u64, RootCache> m_Roots;        // by sub-scene
+  u64 m_LinkChanges = 0;                             // Children added or removed so far
+  Core::Event::Subscriptions m_LinkSubscriptions;    // OnLinkAdded, OnLinkRemoved
+  float m_RowHeight = 0.0f;                          // height of a one-line row, once measured
+  u32 m_MenuLimit = 4096;                            // menus kept before gone entities' are dropped
   Core::Event::SubscriptionToken m_Subscription;     // OnSelectEntity, for the window's life
 };
 

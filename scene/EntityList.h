@@ -69,6 +69,9 @@ public:
   // Forgets every id.
   void clear();
 
+  // A count of the changes made to the list (appends, removals, swaps, clears): two equal
+  // readings mean the same list in the same order (a copy starts with its source's count).
+  u64 Version() const { return m_Version; }
   // Number of listed ids.
   std::size_t size() const { return m_Count; }
   bool empty() const { return m_Count == 0; }
@@ -96,4 +99,5 @@ private:
   std::vector<u64> m_Slots;                  // the ids in filing order; 0 marks an emptied slot
   std::unordered_map<u64, Place> m_Where;    // listed id -> its place
   std::size_t m_Count = 0;                   // ids listed (non-empty slots)
+  u64 m_Version = 0;                         // changes made so far
 };
