@@ -79,11 +79,21 @@ TEST_F(ImHierarchyTest, TheTreeShowsRootsWithTheirChildrenAndCountsEveryListedEn
   Child(a, "A1");
   const u64 a2 = Child(a, "A2");
   Hierarchy::MoveDown(*world, a2);
-  Create("B");
+  const u64 b = Create("B");
   EXPECT_EQ(Shape(), "A(A1 A2 ) B ");
   EXPECT_EQ(hierarchy->CountEntities(), 4u) << "children count too";
   Frame();
   EXPECT_GE(At(a).x, 0.0f) << "the root's node is drawn";
+  // The drawn rows follow the world from one frame to the next.
+  const u64 c = Create("C");
+  ItemProbe::Clear();
+  Frame();
+  EXPECT_GE(At(c).x, 0.0f) << "a new root is shown";
+  ASSERT_TRUE(Hierarchy::SetParent(*world, b, c));
+  ItemProbe::Clear();
+  Frame();
+  EXPECT_LT(At(c).x, 0.0f) << "now under a folded parent";
+  EXPECT_GE(At(b).x, 0.0f);
 }
 
 struct FilterCase {
