@@ -105,7 +105,13 @@ TEST_F(ComponentCommandsTest, AnEntityWithoutTheTypeOrGoneIsNeverWritten) {
   DeleteComponentCmd<UIButton> button(id);
   EXPECT_TRUE(button.Execute());
   EXPECT_TRUE(button.Undo());
+  EXPECT_TRUE(Zolt::World::GetComponent<UIButton>(world, id)->IsDirty) << "the UI system copies it again";
   EXPECT_FALSE(button.Undo()) << "it holds a UIButton again";
+  UIButton edited = *Zolt::World::GetComponent<UIButton>(world, id);
+  edited.IsDirty = false;
+  Zolt::World::GetComponent<UIButton>(world, id)->IsDirty = false;
+  EXPECT_TRUE((ModifyComponentCmd<UIButton>(edited, edited, id).Execute()));
+  EXPECT_TRUE(Zolt::World::GetComponent<UIButton>(world, id)->IsDirty);
   world->entityManager.DestroyEntityNow(id);
   EXPECT_FALSE(button.Execute());
   EXPECT_FALSE(button.Undo());
