@@ -1,6 +1,12 @@
 // Cost of the job scheduler: one empty job (push, run, trigger countdown, the waiter seeing
-// done), with and without workers; and 10,000 tiny jobs on every core against the same work in
-// a plain serial loop. "per_job" is wall time per job (per piece of work for the coarse jobs).
+// done), with and without workers; 10,000 tiny jobs on every core against the same work in a
+// plain serial loop; and ParallelFor of 10,000 pieces of about 50 ns on eight threads against
+// one, in one run. "per_job" is wall time per job (per piece of work for the coarse jobs).
+//
+// Peers' forms of the same loop (not linked; for reading the figures): TBB
+// tbb::parallel_for(tbb::blocked_range<int>(0, 10000, grain), body); OpenMP
+// #pragma omp parallel for schedule(guided, grain); a job system's ParallelFor(count, grain, fn).
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -118,5 +124,41 @@ void BM_TinyWorkInCoarseJobs(benchmark::State& state) {
   PerJob(state, count);
 }
 BENCHMARK(BM_TinyWorkInCoarseJobs)->Arg(16)->Arg(64)->UseRealTime();
+
+// ParallelFor of 10,000 pieces of TinyWork (about 50 ns each) with a grain of 64: on the
+// running scheduler (its workers and this thread: eight threads) and on a scheduler without
+// workers (this thread alone), timed in turn in every iteration, with the plain loop beside.
+void BM_ParallelForPieces(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Scheduler& eight = Running();
+  Scheduler one(0);
+  constexpr u32 kPieces = 10000;
+  std::vector<float> out(kPieces);
+  float* data = out.data();
+  auto piece = [data](u32 i) { TinyWork(&data[i], static_cast<int>(i)); };
+  double raw = 0.0;
+  double single = 0.0;
+  double shared = 0.0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    for (u32 i = 0; i < kPieces; ++i) piece(i);
+    benchmark::DoNotOptimize(data);
+    benchmark::ClobberMemory();
+    const Clock::time_point t1 = Clock::now();
+    one.ParallelFor(kPieces, 64, piece);
+    const Clock::time_point t2 = Clock::now();
+    eight.ParallelFor(kPieces, 64, piece);
+    const Clock::time_point t3 = Clock::now();
+    raw += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    single += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    shared += std::chrono::duration<double, std::nano>(t3 - t2).count();
+  }
+  const double n = static_cast<double>(state.iterations()) * kPieces;
+  state.counters["raw_ns_per_piece"] = raw / n;
+  state.counters["one_thread_ns_per_piece"] = single / n;
+  state.counters["eight_threads_ns_per_piece"] = shared / n;
+  state.counters["speedup"] = single / shared;
+}
+BENCHMARK(BM_ParallelForPieces)->UseRealTime();
 
 }  // namespace

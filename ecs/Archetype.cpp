@@ -138,11 +138,7 @@ u32 ArchetypeStorage::AllocateRows(u32& count) {
     const u32 n = std::min(count, kMaxRowsPerArchetype - row);
     const u32 last = row + n - 1;
     // Does the last new row reach a page that is not committed yet in some column?
-    bool needsPages = false;
-    for (u64 i = 0; i < m_ColumnCount && !needsPages; ++i) {
-      needsPages = LastPageOfRow(last, (*m_Descriptors)[i]->size) >=
-                   m_CommittedPages[i].load(std::memory_order_relaxed);
-    }
+    const bool needsPages = last >= m_CommittedRows.load(std::memory_order_relaxed);
     const u32 desired = (row + n) | (needsPages ? kCommitBit : 0u);
     if (!m_Allocated.compare_exchange_weak(current, desired, std::memory_order_acq_rel,
                                            std::memory_order_acquire)) {
@@ -150,6 +146,7 @@ u32 ArchetypeStorage::AllocateRows(u32& count) {
     }
     if (needsPages) {
       // This thread holds the commit bit: the others wait until the pages are there.
+      u32 committedRows = kMaxRowsPerArchetype;
       for (u64 i = 0; i < m_ColumnCount; ++i) {
         if (!CommitRow(i, last)) {
           m_Allocated.store(row, std::memory_order_release);
@@ -157,7 +154,12 @@ u32 ArchetypeStorage::AllocateRows(u32& count) {
                                    (*m_Descriptors)[i]->name);
           return kInvalidRow;
         }
+        const std::size_t bytes =
+            static_cast<std::size_t>(m_CommittedPages[i].load(std::memory_order_relaxed)) * kPage;
+        committedRows = std::min<u32>(committedRows,
+                                      static_cast<u32>(bytes / (*m_Descriptors)[i]->size));
       }
+      m_CommittedRows.store(committedRows, std::memory_order_relaxed);
       m_Allocated.store(row + n, std::memory_order_release);
     }
     for (u64 i = 0; i < m_ColumnCount; ++i) {
@@ -315,6 +317,7 @@ void ArchetypeStorage::Release() {
     m_Columns[i] = nullptr;
     m_CommittedPages[i].store(0, std::memory_order_relaxed);
   }
+  m_CommittedRows.store(0, std::memory_order_relaxed);
   m_DeletedCount.store(0, std::memory_order_release);
   if (m_DeletedRows != nullptr) VM::Release(m_DeletedRows, DeletedListBytes());
   m_DeletedRows = nullptr;

@@ -151,6 +151,7 @@ private:
   std::atomic<u32> m_DeletedCount{0};             // bits 0-30: entries; bit 31: committing its page
   u64 m_EntityColumn = 0;  // the column of Zolt::Entity (holds the destroyed flags)
   std::atomic<u32> m_CommittedPages[kMaxColumns] = {};  // pages committed in each column
+  std::atomic<u32> m_CommittedRows{0};  // rows whose values lie in committed pages in every column
   std::atomic<u32> m_DeletedPages{0};                   // pages of the deleted-rows list committed
 };
 

@@ -205,6 +205,24 @@ void EntityManager::FlushFiledArchetypes() {
   }
 }
 
+bool EntityManager::HasHierarchyType(const EntityLocation& record, HierarchyType type) {
+  if (!m_HierarchyIdsKnown) {
+    // The link components are the scene library's; the world knows them by their table rows.
+    const u64 hashes[2] = {kTypeTable[TypeRow<Quor::Parent>::value].hash,
+                           kTypeTable[TypeRow<Quor::Children>::value].hash};
+    for (int i = 0; i < 2; ++i) {
+      const ComponentTypeDescriptor* d =
+          context != nullptr ? context->registry.Find(hashes[i]) : nullptr;
+      m_HierarchyIds[i] = d != nullptr && d->id < 64 ? d->id : 64;
+    }
+    // Known for good once the table is registered; until then every answer is "maybe".
+    m_HierarchyIdsKnown = TypesRegistered();
+    if (!m_HierarchyIdsKnown) return true;
+  }
+  const u32 typeId = m_HierarchyIds[static_cast<int>(type)];
+  return typeId < 64 && record.archetype->entry->signature.test(typeId);
+}
+
 // ---- Archetypes ----
 
 Archetype* EntityManager::GetOrCreateArchetype(const DescriptorList& components,
@@ -253,13 +271,44 @@ bool EntityManager::TypesRegistered() const {
 
 // ---- Lookups ----
 
+namespace {
+
+// The last records this thread found, by the id's low bits: an operation looks its entity up
+// several times (and the hierarchy steps again), and the table takes a lock each time. An entry
+// is only trusted when the row it leads to holds that very id and points back at that record,
+// so a record given to another id since, or a table cleared or rebuilt, is never mistaken.
+struct FoundRecord {
+  const EntityManager* owner = nullptr;
+  u64 id = 0;
+  EntityLocation* record = nullptr;
+};
+thread_local FoundRecord t_Found[8];
+
+}  // namespace
+
 EntityLocation* EntityManager::FindLive(u64 id) {
   if (id == 0) return nullptr;
-  EntityLocation* record = entityTable.Find(id);
+  FoundRecord& cached = t_Found[id & 7];
+  EntityLocation* record = nullptr;
+  if (cached.owner == this && cached.id == id) {
+    record = cached.record;
+    if (record->archetype != nullptr && record->row >= 0) {
+      const ArchetypeStorage& storage = record->archetype->storage;
+      const u32 row = static_cast<u32>(record->row);
+      if (row < storage.Allocated()) {
+        const Entity& entity = storage.EntityAt(row);
+        if (entity.id == id && entity.Location() == record) {
+          return entity.IsDestroyed() ? nullptr : record;
+        }
+      }
+    }
+  }
+  record = entityTable.Find(id);
   if (record == nullptr || record->archetype == nullptr || record->row < 0) return nullptr;
   const ArchetypeStorage& storage = record->archetype->storage;
   if (static_cast<u32>(record->row) >= storage.Allocated()) return nullptr;
   if (storage.EntityAt(static_cast<u32>(record->row)).IsDestroyed()) return nullptr;
+  cached = FoundRecord{this, id, record};
   return record;
 }
 
@@ -521,19 +570,25 @@ std::vector<u64> EntityManager::PendingDestroy() {
 
 void EntityManager::DestroyEntityNow(u64 id) {
   SyncIfPending();
-  if (FindLive(id) == nullptr) return;
+  const EntityLocation* record = FindLive(id);
+  if (record == nullptr) return;
   // Children go first, so none is left pointing at a dead parent.
-  std::vector<u64> descendants;
-  CollectDescendants(id, descendants);
-  for (const u64 each : descendants) DestroyOne(each);
+  if (HasHierarchyType(*record, HierarchyType::Parent)) {
+    std::vector<u64> descendants;
+    CollectDescendants(id, descendants);
+    for (const u64 each : descendants) DestroyOne(each);
+  }
   DestroyOne(id);
 }
 
 void EntityManager::DestroyOne(u64 id) {
-  if (FindLive(id) == nullptr) return;
-  const HierarchyHooks& hooks = GetHierarchyHooks();
-  if (hooks.detachFromParent != nullptr) hooks.detachFromParent(*world, id);
   const EntityLocation* record = FindLive(id);
+  if (record == nullptr) return;
+  if (HasHierarchyType(*record, HierarchyType::Children)) {
+    const HierarchyHooks& hooks = GetHierarchyHooks();
+    if (hooks.detachFromParent != nullptr) hooks.detachFromParent(*world, id);
+    record = FindLive(id);
+  }
   if (record == nullptr) return;
   Archetype* archetype = record->archetype;
   if (archetype->storage.DeletedCount() >= kMaxDeletedRows) {

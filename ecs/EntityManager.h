@@ -253,6 +253,11 @@ private:
                             u32 count);
   // MoveEntity for the entity `id` whose live record is `record`.
   bool MoveRecord(u64 id, EntityLocation& record, Archetype* to);
+  // The link components of the hierarchy (the scene library's types).
+  enum class HierarchyType { Parent = 0, Children = 1 };
+  // True when the entity of `record` may have that link (false only when it surely lacks it),
+  // so the hierarchy hooks are called only for entities in a hierarchy.
+  bool HasHierarchyType(const EntityLocation& record, HierarchyType type);
   // Destroys one entity (not its descendants).
   void DestroyOne(u64 id);
   // Appends the entity's descendants, each after its own descendants and siblings in order:
@@ -315,6 +320,8 @@ private:
   std::atomic<u64> m_NextSequence{0};          // sequence of the next queued event
   std::array<EventSlot, kEventSlots> m_Slots;  // queued events by thread slot
   std::vector<DeferredEvent> m_Delivery;       // the batch being delivered (capacity reused)
+  u32 m_HierarchyIds[2] = {64, 64};            // registry ids of Parent and Children
+  bool m_HierarchyIdsKnown = false;            // m_HierarchyIds hold the registered ids
   std::mutex m_FiledMutex;                     // guards m_Filed
   std::vector<Archetype*> m_Filed;             // archetypes waiting for a flush, filing order
 };
