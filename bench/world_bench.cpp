@@ -426,17 +426,17 @@ BENCHMARK(BM_CreateWithTwoQueuedDestroy)->Name("CreateWithTwoQueuedDestroy");
 // 100,000 entities spawned by the rows of a pass, as game code spawns from particles, scripts
 // or behaviour trees: each of 10,000 spawners in eight archetypes creates one entity with a new
 // GUID and gives it Position, in ten passes; after each pass the spawned entities are destroyed
-// again (not timed), which keeps the world within its 32,768 entities. The parallel form runs
-// the passes as ParallelForEach on the workers and this thread; the serial form is the same
-// functor in ForEach on this thread. "ns_per_spawn" is wall time per spawned entity.
+// again (not timed), which keeps the world within its 32,768 entities. Each iteration times the
+// serial form (the functor in ForEach on this thread) and the parallel one (ParallelForEach on
+// the workers and this thread) in turn; the counters give wall time per spawned entity.
 constexpr u32 kSpawnerArchetypes = 8;
 constexpr u32 kSpawners = 10000;
 constexpr u32 kSpawnPasses = 10;
 
 using Spawners = Zolt::Query<Zolt::Components<const Zolt::Entity, const Velocity>>;
 
-template <bool Parallel>
 void BM_Spawn(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   Bench bench;
   Zolt::EntityManager& entities = *bench.entities;
   const Zolt::ComponentTypeDescriptor* split[kSpawnerArchetypes] = {
@@ -455,27 +455,33 @@ void BM_Spawn(benchmark::State& state) {
     const u64 id = base->CreateEntity(0);
     entities.AddComponent<Position>(id);
   };
+  auto clear = [&] {
+    spawned->ForEach([&entities](const Zolt::Entity& e, const Position&) {
+      entities.DestroyEntity(e.id);
+    });
+    entities.FlushDestroyedEntities();
+  };
+  double serial = 0.0;
+  double parallel = 0.0;
   for (auto _ : state) {
     for (u32 pass = 0; pass < kSpawnPasses; ++pass) {
-      if constexpr (Parallel) {
-        spawners->ParallelForEach(spawn, kEngineOptions);
-      } else {
-        spawners->ForEach(spawn);
-      }
-      state.PauseTiming();
-      spawned->ForEach([&entities](const Zolt::Entity& e, const Position&) {
-        entities.DestroyEntity(e.id);
-      });
-      entities.FlushDestroyedEntities();
-      state.ResumeTiming();
+      const Clock::time_point t0 = Clock::now();
+      spawners->ForEach(spawn);
+      const Clock::time_point t1 = Clock::now();
+      clear();
+      const Clock::time_point t2 = Clock::now();
+      spawners->ParallelForEach(spawn, kEngineOptions);
+      const Clock::time_point t3 = Clock::now();
+      clear();
+      serial += std::chrono::duration<double, std::nano>(t1 - t0).count();
+      parallel += std::chrono::duration<double, std::nano>(t3 - t2).count();
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSpawners * kSpawnPasses));
-  state.counters["ns_per_spawn"] = benchmark::Counter(
-      kSpawners * kSpawnPasses,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const double n = static_cast<double>(state.iterations()) * kSpawners * kSpawnPasses;
+  state.counters["serial_ns_per_spawn"] = serial / n;
+  state.counters["parallel_ns_per_spawn"] = parallel / n;
+  state.counters["speedup"] = serial / parallel;
 }
-BENCHMARK_TEMPLATE(BM_Spawn, false)->Name("Spawn100k/serial")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Spawn, true)->Name("Spawn100k/parallel")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Spawn)->Name("Spawn100k")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -210,8 +210,11 @@ void Scheduler::WakeSleepers(std::size_t jobs) {
     // worker's wait can be woken.
     std::lock_guard<std::mutex> lock(m_Mutex);
   }
-  const std::size_t wakes = std::min<std::size_t>(jobs, sleepers);
-  for (std::size_t i = 0; i < wakes; ++i) m_WakeUp.notify_one();
+  if (jobs >= sleepers) {
+    m_WakeUp.notify_all();  // one call wakes them all
+    return;
+  }
+  for (std::size_t i = 0; i < jobs; ++i) m_WakeUp.notify_one();
 }
 
 bool Scheduler::PushJob(JobBase* job) {

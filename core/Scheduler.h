@@ -237,7 +237,8 @@ public:
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
-  // Queues the job at the back of queue [group][priority] and wakes one waiting worker.
+  // Queues the job at the back of queue [group][priority] and wakes one sleeping worker when
+  // no worker is polling (none is woken while one polls or none sleeps).
   // False, with a log line on "CORE", for a null job, a group or priority out of range, or a
   // group-0 job from a thread other than the main thread; a refused unowned job is deleted.
   // A job that a std::shared_ptr holds is queued as by the overload below. Any thread.

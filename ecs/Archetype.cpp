@@ -227,9 +227,6 @@ void ArchetypeStorage::DestroyRow(u32 row) {
   }
 }
 
-Entity& ArchetypeStorage::EntityAt(u32 row) const {
-  return *static_cast<Entity*>(Value(m_EntityColumn, row));
-}
 
 u32 ArchetypeStorage::Compact() {
   if (m_Descriptors == nullptr) return 0;
@@ -395,7 +392,7 @@ void Archetype::Flush() {
   m_FlushMarked.store(false, std::memory_order_relaxed);
   storage.MakeRowsLive();
   if (entityManager != nullptr) {
-    std::lock_guard<std::mutex> lock(m_DestroyedMutex);
+    std::lock_guard<SpinLock> lock(m_DestroyedLock);
     for (const u64 id : destroyedIds) entityManager->entityTable.Remove(id);
     destroyedIds.clear();
   } else {
@@ -434,7 +431,7 @@ void Archetype::RowsChanged() {
 
 void Archetype::FlushDestroyed(u64 id) {
   {
-    std::lock_guard<std::mutex> lock(m_DestroyedMutex);
+    std::lock_guard<SpinLock> lock(m_DestroyedLock);
     destroyedIds.push_back(id);
   }
   if (MayMoveRows()) {

@@ -44,7 +44,12 @@ void LockSlot(Slot& slot) {
 
 void EntityManager::Emit(EventFn publish, SubscribedFn subscribed, u64 entity,
                          Archetype* archetype, u32 row) {
-  if (MayMoveRows()) {
+  EmitAs(MayMoveRows(), publish, subscribed, entity, archetype, row);
+}
+
+void EntityManager::EmitAs(bool now, EventFn publish, SubscribedFn subscribed, u64 entity,
+                           Archetype* archetype, u32 row) {
+  if (now) {
     publish(entity);
     return;
   }
@@ -205,21 +210,21 @@ void EntityManager::FlushFiledArchetypes() {
   }
 }
 
-bool EntityManager::HasHierarchyType(const EntityLocation& record, HierarchyType type) {
-  if (!m_HierarchyIdsKnown) {
+bool EntityManager::ResolveHierarchyType(const EntityLocation& record, HierarchyType type) {
+  {
     // The link components are the scene library's; the world knows them by their table rows.
     const u64 hashes[2] = {kTypeTable[TypeRow<Quor::Parent>::value].hash,
                            kTypeTable[TypeRow<Quor::Children>::value].hash};
     for (int i = 0; i < 2; ++i) {
       const ComponentTypeDescriptor* d =
           context != nullptr ? context->registry.Find(hashes[i]) : nullptr;
-      m_HierarchyIds[i] = d != nullptr && d->id < 64 ? d->id : 64;
+      m_HierarchyIds[i].store(d != nullptr && d->id < 64 ? d->id : 64, std::memory_order_relaxed);
     }
     // Known for good once the table is registered; until then every answer is "maybe".
-    m_HierarchyIdsKnown = TypesRegistered();
-    if (!m_HierarchyIdsKnown) return true;
+    if (!TypesRegistered()) return true;
+    m_HierarchyIdsKnown.store(true, std::memory_order_release);
   }
-  const u32 typeId = m_HierarchyIds[static_cast<int>(type)];
+  const u32 typeId = m_HierarchyIds[static_cast<int>(type)].load(std::memory_order_relaxed);
   return typeId < 64 && record.archetype->entry->signature.test(typeId);
 }
 
@@ -363,9 +368,10 @@ bool EntityManager::EntityExists(u64 id) {
 
 namespace {
 
-// Up to 64 descriptors without a heap list (a signature has 64 ids).
+// Up to 64 descriptors without a heap list (a signature has 64 ids): the caller's array, of
+// which the first `count` are set (it is not cleared first; this is the hot path).
 struct TypeSet {
-  const ComponentTypeDescriptor* types[64] = {};
+  const ComponentTypeDescriptor** types = nullptr;
   u32 count = 0;
   void Add(const ComponentTypeDescriptor* d) { types[count++] = d; }
 };
@@ -390,6 +396,10 @@ Archetype* EntityManager::TargetOfAdd(Archetype* from, const ComponentTypeDescri
   }
   Signature signature = from->entry->signature;
   for (u32 i = 0; i < count; ++i) signature.set(added[i]->id);
+  // The archetype's last several-type add, trusted only when its signature is the one wanted.
+  if (Archetype* last = from->LastMultiAdd(); last != nullptr && last->entry->signature == signature) {
+    return last;
+  }
   Archetype* to = nullptr;
   if (std::unique_ptr<Archetype>* found = archetypeMap.Find(signature)) {
     to = found->get();
@@ -400,7 +410,13 @@ Archetype* EntityManager::TargetOfAdd(Archetype* from, const ComponentTypeDescri
     for (u32 i = 0; i < count; ++i) (added[i]->IsTag() ? tags : components).push_back(added[i]);
     to = GetOrCreateArchetype(components, tags);
   }
-  if (to != nullptr && count == 1) from->SetAddEdge(added[0]->id, to);
+  if (to != nullptr) {
+    if (count == 1) {
+      from->SetAddEdge(added[0]->id, to);
+    } else {
+      from->SetLastMultiAdd(to);
+    }
+  }
   return to;
 }
 
@@ -436,7 +452,8 @@ bool EntityManager::AddComponents(u64 id, const DescriptorList& components,
   EntityLocation* record = FindLive(id);
   if (record == nullptr) return false;
   Signature present = record->archetype->entry->signature;
-  TypeSet added;  // components first, then tags, in the given order
+  const ComponentTypeDescriptor* addedTypes[64];
+  TypeSet added{addedTypes, 0};  // components first, then tags, in the given order
   for (const DescriptorList* list : {&components, &tags}) {
     for (const ComponentTypeDescriptor* d : *list) {
       if (present.test(d->id)) continue;
@@ -447,8 +464,9 @@ bool EntityManager::AddComponents(u64 id, const DescriptorList& components,
   if (added.count == 0) return true;
   Archetype* to = TargetOfAdd(record->archetype, added.types, added.count);
   if (to == nullptr || !MoveRecord(id, *record, to)) return false;
+  const bool now = MayMoveRows();
   for (u32 i = 0; i < added.count; ++i) {
-    Emit(added.types[i]->OnAdd, added.types[i]->AddSubscribed, id);
+    EmitAs(now, added.types[i]->OnAdd, added.types[i]->AddSubscribed, id);
   }
   return true;
 }
@@ -460,7 +478,8 @@ bool EntityManager::RemoveComponents(u64 id, const DescriptorList& components,
   EntityLocation* record = FindLive(id);
   if (record == nullptr) return false;
   Signature present = record->archetype->entry->signature;
-  TypeSet removed;  // components first, then tags, in the given order
+  const ComponentTypeDescriptor* removedTypes[64];
+  TypeSet removed{removedTypes, 0};  // components first, then tags, in the given order
   for (const ComponentTypeDescriptor* d : components) {
     if (d->IsTag() || !present.test(d->id)) continue;
     present.reset(d->id);
@@ -477,8 +496,9 @@ bool EntityManager::RemoveComponents(u64 id, const DescriptorList& components,
   Archetype* to = TargetOfRemove(holder, removed.types, removed.count);
   if (to == nullptr) return false;
   const u32 row = static_cast<u32>(record->row);
+  const bool now = MayMoveRows();
   for (u32 i = 0; i < removed.count; ++i) {
-    Emit(removed.types[i]->OnRemove, removed.types[i]->RemoveSubscribed, id, holder, row);
+    EmitAs(now, removed.types[i]->OnRemove, removed.types[i]->RemoveSubscribed, id, holder, row);
   }
   // A subscriber may have moved or destroyed the entity meanwhile.
   record = FindLive(id);
@@ -598,13 +618,14 @@ void EntityManager::DestroyOne(u64 id) {
     return;
   }
   const u32 holderRow = static_cast<u32>(record->row);
+  const bool now = MayMoveRows();
   for (const ComponentTypeDescriptor* d : archetype->entry->components) {
-    Emit(d->OnRemove, d->RemoveSubscribed, id, archetype, holderRow);
+    EmitAs(now, d->OnRemove, d->RemoveSubscribed, id, archetype, holderRow);
   }
   for (const ComponentTypeDescriptor* d : archetype->entry->tags) {
-    Emit(d->OnRemove, d->RemoveSubscribed, id, archetype, holderRow);
+    EmitAs(now, d->OnRemove, d->RemoveSubscribed, id, archetype, holderRow);
   }
-  Emit(&PublishDestroyed, &DestroyedSubscribed, id, archetype, holderRow);
+  EmitAs(now, &PublishDestroyed, &DestroyedSubscribed, id, archetype, holderRow);
 
   // A handler may have moved or destroyed the entity meanwhile: the record says where it is.
   record = FindLive(id);
@@ -664,12 +685,13 @@ u64 EntityManager::CloneEntity(u64 source, u64 newId, u32 depth) {
   record->row = static_cast<i32>(row);
   archetype->RowsChanged();
 
-  Emit(&PublishCreated, &CreatedSubscribed, id);
+  const bool now = MayMoveRows();
+  EmitAs(now, &PublishCreated, &CreatedSubscribed, id);
   for (const ComponentTypeDescriptor* d : archetype->entry->components) {
-    Emit(d->OnAdd, d->AddSubscribed, id);
+    EmitAs(now, d->OnAdd, d->AddSubscribed, id);
   }
   for (const ComponentTypeDescriptor* d : archetype->entry->tags) {
-    Emit(d->OnAdd, d->AddSubscribed, id);
+    EmitAs(now, d->OnAdd, d->AddSubscribed, id);
   }
   FinishClone(source, id, depth);
   return id;

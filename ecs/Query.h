@@ -13,8 +13,8 @@
 // in place: rows created meanwhile become live, and rows deleted meanwhile (which the walk
 // skips) are removed, when the pass flushes every matching archetype at its end.
 //
-// What the functor of a parallel pass may do. It runs on several threads at once, one archetype
-// per job. It may read and write the components of its own row and read any other entity. It
+// What the functor of a parallel pass may do. It runs on several threads at once, each walking
+// whole ranges of rows (an archetype may be shared by several threads). It may read and write the components of its own row and read any other entity. It
 // may create, clone, add and remove components and tags, move, queue destructions
 // (DestroyEntity) and destroy at once, from every job at once: a new entity is usable at once
 // (found, its components readable and writable), no row of any archetype moves before the pass

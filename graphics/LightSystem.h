@@ -5,7 +5,7 @@
 //
 // It runs in the per-frame group after the camera system and before the render system, every
 // frame, also while paused. Its query: Zolt::Entity, Transform and Light with the standard
-// exclusions. The per-entity update runs as scheduler jobs, one per archetype; each row touches
+// exclusions. The per-entity update runs as a parallel pass (ranges of rows on several threads); each row touches
 // only its own component and its own record, and the record table is only searched meanwhile
 // (the handlers change it, on the main thread, where world events made in jobs are published at
 // the end of their pass).
