@@ -35,6 +35,8 @@
 #include "scene/Children.h"
 #include "scene/Parent.h"
 
+#include "SpinTeam.h"
+
 namespace {
 
 constexpr u32 kEntities = 16000;
@@ -383,6 +385,43 @@ BENCHMARK_TEMPLATE(BM_PassRatio, UpdateHeavy)
     ->Args({1, 16000})
     ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_PassRatio, Update3)->Name("PassRatio/light")->Args({1, 16000})->UseRealTime();
+
+// The peer of the parallel pass: the hand-written loop over the same number of rows split evenly
+// over a team of eight threads that spin instead of sleeping (bench/SpinTeam.h), with the
+// one-thread loop beside, in one run. It is what the machine gives eight threads at the moment,
+// the ceiling for ParallelForEach; it runs in a benchmark of its own, since its threads burn
+// their cores while it lives.
+template <typename F>
+void BM_PassTeam(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const u32 rows = static_cast<u32>(state.range(0));
+  std::vector<Position> positions(rows);
+  std::vector<Velocity> velocities(rows);
+  std::vector<Acceleration> accelerations(rows);
+  auto row = [&](u32 i) { F{}(positions[i], velocities[i], accelerations[i]); };
+  QuorBench::SpinTeam team(7);
+  double raw = 0.0;
+  double spinning = 0.0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    for (u32 i = 0; i < rows; ++i) row(i);
+    benchmark::DoNotOptimize(positions.data());
+    benchmark::ClobberMemory();
+    const Clock::time_point t1 = Clock::now();
+    team.For(rows, row);
+    benchmark::DoNotOptimize(positions.data());
+    benchmark::ClobberMemory();
+    const Clock::time_point t2 = Clock::now();
+    raw += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    spinning += std::chrono::duration<double, std::nano>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations()) * rows;
+  state.counters["raw_ns_per_row"] = raw / n;
+  state.counters["team_ns_per_row"] = spinning / n;
+  state.counters["speedup"] = raw / spinning;
+}
+BENCHMARK_TEMPLATE(BM_PassTeam, UpdateHeavy)->Name("PassTeam/heavy")->Arg(160000)->Arg(16000)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PassTeam, Update3)->Name("PassTeam/light")->Arg(16000)->UseRealTime();
 
 // ---- Creating and destroying ----
 

@@ -98,9 +98,10 @@ void Scheduler::TriggerBase::CountDown() {
 
 void Scheduler::Channel::Reset() {
   TriggerBase::Reset();
-  // Jobs still being run stay alive through their runners' own references.
-  std::vector<std::shared_ptr<JobBase>> released;
-  released.swap(m_Jobs);
+  // Jobs still being run stay alive through their runners' own references. The list keeps its
+  // room for the next batch: the references are dropped first, then the emptied list cleared.
+  for (std::shared_ptr<JobBase>& job : m_Jobs) job.reset();
+  m_Jobs.clear();
 }
 
 bool Scheduler::Channel::AddJob(std::shared_ptr<JobBase> job) {
@@ -380,8 +381,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A loop below this many nanoseconds in all is not worth a worker.
-constexpr double kInlineNanoseconds = 4000.0;
+// A loop below this many nanoseconds in all is not worth a worker: below it, what a helper
+// costs (the push, its wake or poll, and above all the rows' cache lines moving to its core)
+// is more than it saves. A light pass over 16,000 rows (about 12 us) stays on this thread.
+constexpr double kInlineNanoseconds = 16000.0;
 // A loop below this many is not worth waking a sleeping worker (that takes microseconds
 // itself): it is shared only with workers that are awake.
 constexpr double kWakeNanoseconds = 50000.0;

@@ -266,15 +266,15 @@ public:
 
   // Calls fn(i) once for every i in [0, count), on this thread and the workers, and returns when
   // every call has returned. The calling thread starts alone and measures: a loop that turns
-  // out short (a few microseconds in all) ends on this thread; a longer one is shared with up to
-  // one worker per few microseconds of the rest (only with workers that are awake while the rest
-  // is under 50 microseconds, which is less than waking one costs), each thread taking ranges of
-  // at least `grain` indices (0: one) and of at most about 20 microseconds, larger first, from
-  // one counter. The helping jobs get the group and
-  // priority of `options` (they are always unowned, pooled jobs); a group the calling thread may
-  // not push (group 0 from a worker) runs everything on this thread. fn may run on several
-  // threads at once and must guard what it shares. The calling thread counts as running a job
-  // meanwhile (IsRunningJob).
+  // out short (under about 16 microseconds in all) ends on this thread; a longer one is shared
+  // with up to one worker per few microseconds of the rest (only with workers that are awake
+  // while the rest is under 50 microseconds, which is less than waking one costs), each thread
+  // taking ranges of at least `grain` indices (0: one) and of at most about 20 microseconds,
+  // larger first, from one counter. The helping jobs get the group and priority of `options`
+  // (they are always unowned, pooled jobs); a group the calling thread may not push (group 0
+  // from a worker) runs everything on this thread. fn may run on several threads at once and
+  // must guard what it shares. The calling thread counts as running a job meanwhile
+  // (IsRunningJob).
   template <typename F>
   void ParallelFor(u32 count, u32 grain, F&& fn, JobOptions options = JobOptions{1, 2, 2}) {
     using Fn = std::remove_reference_t<F>;

@@ -278,10 +278,13 @@ bool EntityManager::TypesRegistered() const {
 
 namespace {
 
-// The last records this thread found, by the id's low bits: an operation looks its entity up
-// several times (and the hierarchy steps again), and the table takes a lock each time. An entry
-// is only trusted when the row it leads to holds that very id and points back at that record,
-// so a record given to another id since, or a table cleared or rebuilt, is never mistaken.
+// The last records the main thread found, by the id's low bits: an operation looks its entity
+// up several times (and the hierarchy steps again), and the table takes a lock each time. An
+// entry is only trusted when the row it leads to holds that very id and points back at that
+// record, so a record given to another id since, or a table cleared or rebuilt, is never
+// mistaken. It is read and filled only while rows may move (the main thread, no job, no pass):
+// then no other thread writes records or rows, so the unlocked look races with nothing. (A job
+// may hold a stale id whose record another job is filling for a new entity meanwhile.)
 struct FoundRecord {
   const EntityManager* owner = nullptr;
   u64 id = 0;
@@ -293,9 +296,10 @@ thread_local FoundRecord t_Found[8];
 
 EntityLocation* EntityManager::FindLive(u64 id) {
   if (id == 0) return nullptr;
+  const bool alone = MayMoveRows();
   FoundRecord& cached = t_Found[id & 7];
   EntityLocation* record = nullptr;
-  if (cached.owner == this && cached.id == id) {
+  if (alone && cached.owner == this && cached.id == id) {
     record = cached.record;
     if (record->archetype != nullptr && record->row >= 0) {
       const ArchetypeStorage& storage = record->archetype->storage;
@@ -313,7 +317,7 @@ EntityLocation* EntityManager::FindLive(u64 id) {
   const ArchetypeStorage& storage = record->archetype->storage;
   if (static_cast<u32>(record->row) >= storage.Allocated()) return nullptr;
   if (storage.EntityAt(static_cast<u32>(record->row)).IsDestroyed()) return nullptr;
-  cached = FoundRecord{this, id, record};
+  if (alone) cached = FoundRecord{this, id, record};
   return record;
 }
 
