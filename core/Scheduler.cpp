@@ -514,10 +514,25 @@ static_assert(sizeof(RangeJob) <= 256, "a helping job fits its pool's blocks");
 }  // namespace
 
 void Scheduler::ParallelRanges(u32 count, u32 grain, RangeFn call, void* context,
-                               JobOptions options) {
+                               JobOptions options, LoopEstimate* estimate) {
   if (count == 0 || call == nullptr) return;
   ++t_JobDepth;  // the caller's part runs as a job's does
   const u64 step = grain == 0 ? 1 : grain;
+
+  // A loop known to be short from its last run: one call, timed for the next run (the
+  // measured start below would cost it a tenth more in calls and clock reads).
+  if (estimate != nullptr) {
+    const double perIndex = estimate->nanosecondsPerIndex.load(std::memory_order_relaxed);
+    if (perIndex > 0.0 && perIndex * static_cast<double>(count) < kInlineNanoseconds) {
+      const Clock::time_point begin = Clock::now();
+      call(context, 0, count);
+      const double took = std::chrono::duration<double, std::nano>(Clock::now() - begin).count();
+      estimate->nanosecondsPerIndex.store(static_cast<float>(std::max(took, 1.0) / count),
+                                          std::memory_order_relaxed);
+      --t_JobDepth;
+      return;
+    }
+  }
 
   // Alone first, measuring, in steps that double from one grain.
   const Clock::time_point start = Clock::now();
@@ -531,6 +546,10 @@ void Scheduler::ParallelRanges(u32 count, u32 grain, RangeFn call, void* context
     size *= 2;
     elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     if (elapsed >= kProbeNanoseconds || done >= kProbeIndices) break;
+  }
+  if (estimate != nullptr) {
+    estimate->nanosecondsPerIndex.store(static_cast<float>(std::max(elapsed, 1.0) / done),
+                                        std::memory_order_relaxed);
   }
   if (done >= count) {
     --t_JobDepth;

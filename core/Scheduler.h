@@ -286,10 +286,18 @@ public:
         },
         const_cast<void*>(static_cast<const void*>(&fn)), options);
   }
+  // What a loop that runs again and again (a system's pass, every frame) cost per index when it
+  // was last measured; 0 until then. Kept by the caller, shared by every run of the loop.
+  struct LoopEstimate {
+    std::atomic<float> nanosecondsPerIndex{0.0f};  // the last measured cost of one index
+  };
   // The untyped form of ParallelFor: call(context, begin, end) for consecutive ranges covering
-  // [0, count) once. (Zolt's parallel passes use it over the rows of their archetypes.)
+  // [0, count) once. (Zolt's parallel passes use it over the rows of their archetypes.) With an
+  // `estimate`, a loop that it says is short runs on this thread in one call, timed, without
+  // the measured start; every run leaves its own measurement in it for the next.
   using RangeFn = void (*)(void* context, u32 begin, u32 end);
-  void ParallelRanges(u32 count, u32 grain, RangeFn call, void* context, JobOptions options);
+  void ParallelRanges(u32 count, u32 grain, RangeFn call, void* context, JobOptions options,
+                      LoopEstimate* estimate = nullptr);
 
   // Starts worker thread `number` (1 to WorkerCount()) running WorkerLoop. InitCore starts all.
   void StartWorker(u32 number);

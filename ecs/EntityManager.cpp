@@ -174,8 +174,14 @@ void EntityManager::ApplyDeferredChanges() {
 }
 
 void EntityManager::DeliverDeferredEvents() {
+  // Nothing queued since the last delivery: the slots need no visit. (Every parallel pass ends
+  // here for the archetypes it filed, mostly without a single event.)
+  if (m_NextSequence.load(std::memory_order_acquire) == m_DeliveredSequence) return;
   m_Delivering = true;
   for (;;) {
+    // Read before the slots: an event queued after this has a later number, so a round found
+    // empty has delivered every event numbered below it.
+    const u64 upTo = m_NextSequence.load(std::memory_order_acquire);
     m_Delivery.clear();
     for (EventSlot& slot : m_Slots) {
       LockSlot(slot);
@@ -183,7 +189,10 @@ void EntityManager::DeliverDeferredEvents() {
       slot.events.clear();
       slot.busy.store(false, std::memory_order_release);
     }
-    if (m_Delivery.empty()) break;
+    if (m_Delivery.empty()) {
+      m_DeliveredSequence = upTo;
+      break;
+    }
     std::sort(m_Delivery.begin(), m_Delivery.end(),
               [](const DeferredEvent& a, const DeferredEvent& b) { return a.sequence < b.sequence; });
     // Subscribers may change the world meanwhile: their events go to the slots, for the next
@@ -198,7 +207,9 @@ void EntityManager::DeliverDeferredEvents() {
 }
 
 void EntityManager::FlushFiledArchetypes() {
+  // The two lists trade places, so neither is allocated again on the next pass.
   std::vector<Archetype*> filed;
+  filed.swap(m_FiledSpare);
   {
     std::lock_guard<std::mutex> lock(m_FiledMutex);
     filed.swap(m_Filed);
@@ -208,6 +219,8 @@ void EntityManager::FlushFiledArchetypes() {
   for (Archetype* a : filed) {
     if (a->TakeFlushMark() && a->PassCount() == 0) a->Flush();
   }
+  filed.clear();
+  m_FiledSpare.swap(filed);
 }
 
 bool EntityManager::ResolveHierarchyType(const EntityLocation& record, HierarchyType type) {

@@ -329,12 +329,14 @@ private:
   std::atomic<bool> m_Deferred{false};         // events or filed archetypes wait
   std::atomic<bool> m_Unsettled{false};        // row blocks are open or deletions wait
   std::atomic<u64> m_NextSequence{0};          // sequence of the next queued event
+  u64 m_DeliveredSequence = 0;                 // every event numbered below was delivered
   std::array<EventSlot, kEventSlots> m_Slots;  // queued events by thread slot
   std::vector<DeferredEvent> m_Delivery;       // the batch being delivered (capacity reused)
   std::atomic<u32> m_HierarchyIds[2] = {64, 64};   // registry ids of Parent and Children
   std::atomic<bool> m_HierarchyIdsKnown{false};    // m_HierarchyIds hold the registered ids
   std::mutex m_FiledMutex;                     // guards m_Filed
   std::vector<Archetype*> m_Filed;             // archetypes waiting for a flush, filing order
+  std::vector<Archetype*> m_FiledSpare;        // the list last flushed, emptied (main thread)
 };
 
 }  // namespace Zolt

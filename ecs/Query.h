@@ -150,10 +150,11 @@ public:
 
   // The same work spread over the scheduler's workers and this thread
   // (Core::Scheduler::ParallelRanges over the rows of the pass, helping jobs made with
-  // `options`): a pass that turns out short runs on this thread alone; a longer one is cut into
-  // ranges of rows, larger first, each walked whole by one thread, several per archetype when
-  // it is large. Returns when every row is done; then every matching archetype is flushed.
-  // Returns at once when nothing matches.
+  // `options`): a pass that turns out short runs on this thread alone (at once, when its rows
+  // were cheap enough in the last pass of this query and functor type); a longer one is cut
+  // into ranges of rows, larger first, each walked whole by one thread, several per archetype
+  // when it is large. Returns when every row is done; then every matching archetype is
+  // flushed. Returns at once when nothing matches.
   template <typename F>
   void ParallelForEach(F&& f, Core::Scheduler::JobOptions options) {
     Detail::PassList pass;
@@ -178,7 +179,7 @@ public:
               begin = p.first + stop;
             }
           },
-          &context, options);
+          &context, options, &PassEstimate<std::remove_reference_t<F>>());
     }
     Detail::EndPass(pass);
     entityManager->EndParallelPass();
@@ -186,6 +187,14 @@ public:
 
   // The fewest rows a thread takes at a time in a parallel pass.
   static constexpr u32 kPassGrain = 32;
+
+  // What a row of this query's parallel passes with functor type F cost when last measured:
+  // a pass that it says is short runs on the calling thread at once.
+  template <typename F>
+  static Core::Scheduler::LoopEstimate& PassEstimate() {
+    static Core::Scheduler::LoopEstimate estimate;
+    return estimate;
+  }
 
   // The query type's lists and key, built on the first call.
   static const Detail::QueryTypeInfo& TypeInfo() {

@@ -340,6 +340,48 @@ TEST(SchedulerParallelForConcurrency, ALongLoopIsSharedAndLoopsNestInsideItsPiec
   scheduler.Stop();
 }
 
+TEST(SchedulerParallelForConcurrency, ALoopEstimatedShortRunsOnTheCallerAndItsMeasureSharesTheNext) {
+  // A pass that was cheap last frame runs on the calling thread without a measured start; the
+  // run measures it, so when it has become long the next run is shared.
+  Scheduler scheduler(3);
+  StartWorkers(scheduler);
+  struct Loop {
+    std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> otherThread{false};
+    std::atomic<u32> calls{0};
+    bool hold = false;
+  } loop;
+  const Scheduler::RangeFn body = [](void* context, u32 begin, u32 end) {
+    Loop& l = *static_cast<Loop*>(context);
+    for (u32 i = begin; i < end; ++i) {
+      volatile u32 x = i;
+      for (int k = 0; k < 2000; ++k) x = x * 3u + 1u;  // some microseconds of work
+      l.calls.fetch_add(1);
+      if (std::this_thread::get_id() != l.caller) {
+        l.otherThread = true;
+      } else if (l.hold && i == 1000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!l.otherThread.load() && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::yield();
+        }
+      }
+    }
+  };
+  Scheduler::LoopEstimate estimate;
+  estimate.nanosecondsPerIndex = 0.001f;  // what a trivial loop would have left
+  scheduler.ParallelRanges(2000, 1, body, &loop, Scheduler::JobOptions{1, 2, 2}, &estimate);
+  EXPECT_EQ(loop.calls.load(), 2000u);
+  EXPECT_FALSE(loop.otherThread.load()) << "a loop estimated short stays on the calling thread";
+  EXPECT_GT(estimate.nanosecondsPerIndex.load(), 100.0f) << "the run measured itself";
+
+  loop.calls = 0;
+  loop.hold = true;
+  scheduler.ParallelRanges(2000, 1, body, &loop, Scheduler::JobOptions{1, 2, 2}, &estimate);
+  EXPECT_EQ(loop.calls.load(), 2000u);
+  EXPECT_TRUE(loop.otherThread.load()) << "the next run, known to be long, is shared";
+  scheduler.Stop();
+}
+
 TEST(SchedulerParallelForConcurrency, GroupZeroFromAWorkerRunsTheLoopOnThatWorker) {
   Scheduler scheduler(2);
   StartWorkers(scheduler);
