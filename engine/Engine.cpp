@@ -10,7 +10,8 @@
 #include "ai/AIResourceTypes.h"
 #include "ai/bt/BTReflection.h"
 #include "animation/AnimationResourceTypes.h"
-#include "audio/AudioResourceTypes.h"
+#include "animation/Animator.h"
+#include "audio/AudioSource.h"
 #include "core/Core.h"
 #include "core/Event.h"
 #include "core/FileUtils.h"
@@ -34,6 +35,7 @@
 #include "scene/SceneReflection.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptingResourceTypes.h"
+#include "ui/UIReflection.h"
 
 namespace fs = std::filesystem;
 
@@ -46,10 +48,11 @@ void RegisterEngineReflection() {
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
   Quor::RegisterPhysicsReflection();
+  Quor::RegisterUIReflection();
   RegisterScriptingResourceReflection();
   Quor::RegisterScriptReflection();
-  RegisterAudioResourceReflection();
-  RegisterAnimationResourceReflection();
+  Quor::RegisterAudioReflection();
+  Quor::RegisterAnimationReflection();
   RegisterAIResourceReflection();
   Quor::AI::RegisterBTReflection();
   RegisterSettingsReflection();
@@ -114,7 +117,7 @@ bool QuorEngine::Init() {
   if (LoadRenderSettings(renderSettings)) Vantor::renderResolution = renderSettings.renderResolution;
   editorSettings.Load();
   editorEnabled = config.Editor;
-  audioSettings.Load();
+  LoadAudioSettings(audioSettings);
 
   // 7-9: the converter (its result does not matter), the console, the fixed-step rate.
   if (config.Editor && m_Platform.runConverter) m_Platform.runConverter();
@@ -359,7 +362,7 @@ void QuorEngine::Shutdown() {
 
   // 11-12: the settings the engine writes, the worker threads.
   generalSettings.Save();
-  audioSettings.Save();
+  SaveAudioSettings(audioSettings);
   if (m_CoreStarted) {
     m_Scheduler.Stop();
     m_CoreStarted = false;
