@@ -414,9 +414,8 @@ Archetype* EntityManager::TargetOfAdd(Archetype* from, const ComponentTypeDescri
   Signature signature = from->entry->signature;
   for (u32 i = 0; i < count; ++i) signature.set(added[i]->id);
   // The archetype's last several-type add, trusted only when its signature is the one wanted.
-  if (Archetype* last = from->LastMultiAdd(); last != nullptr && last->entry->signature == signature) {
-    return last;
-  }
+  Archetype* last = from->LastMultiAdd();
+  if (last != nullptr && last->entry->signature == signature) return last;
   Archetype* to = nullptr;
   if (std::unique_ptr<Archetype>* found = archetypeMap.Find(signature)) {
     to = found->get();

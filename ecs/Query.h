@@ -14,16 +14,16 @@
 // skips) are removed, when the pass flushes every matching archetype at its end.
 //
 // What the functor of a parallel pass may do. It runs on several threads at once, each walking
-// whole ranges of rows (an archetype may be shared by several threads). It may read and write the components of its own row and read any other entity. It
-// may create, clone, add and remove components and tags, move, queue destructions
-// (DestroyEntity) and destroy at once, from every job at once: a new entity is usable at once
-// (found, its components readable and writable), no row of any archetype moves before the pass
-// ends, and the world ends as if the jobs had run one after another. The world events of those
-// changes are published on the main thread when the pass ends, in the order they were made (see
-// EntityManager.h). It must not change, or hold component addresses of, an entity another job
-// of the pass uses meanwhile, must guard whatever else it writes outside its own row, and must
-// not call main-thread-only operations (FlushDestroyedEntities, Clear, scenes, prefabs, the
-// renderer).
+// whole ranges of rows (an archetype may be shared by several threads). It may read and write the
+// components of its own row and read any other entity. It may create, clone, add and remove
+// components and tags, move, queue destructions (DestroyEntity) and destroy at once, from every job
+// at once: a new entity is usable at once (found, its components readable and writable), no row of
+// any archetype moves before the pass ends, and the world ends as if the jobs had run one after
+// another. The world events of those changes are published on the main thread when the pass ends,
+// in the order they were made (see EntityManager.h). It must not change, or hold component
+// addresses of, an entity another job of the pass uses meanwhile, must guard whatever else it
+// writes outside its own row, and must not call main-thread-only operations
+// (FlushDestroyedEntities, Clear, scenes, prefabs, the renderer).
 #pragma once
 #include <cstddef>
 #include <memory>
