@@ -2,6 +2,7 @@
 #include "scene/SceneReflection.h"
 
 #include "core/Reflection.h"
+#include "scene/CatmullRomSpline3D.h"
 #include "scene/Transform.h"
 
 namespace Quor {
@@ -10,6 +11,7 @@ void RegisterSceneReflection() {
   Core::RegisterCoreReflection();
   RegisterTransformReflection();
   RegisterHierarchyReflection();
+  RegisterSplineReflection();
 }
 
 }  // namespace Quor

@@ -5,7 +5,8 @@
 
 namespace Quor {
 
-// Registers every scene component type (Transform, Parent, Children); later calls do nothing.
+// Registers every scene component type (Transform, Parent, Children, CatmullRomSpline3D); later
+// calls do nothing.
 void RegisterSceneReflection();
 
 // Registers Parent ("Parent": "Child") and Children ("Children": "Parent", "Previous", "Next"),
