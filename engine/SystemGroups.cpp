@@ -59,7 +59,7 @@ void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::CameraSystem>(link), "CameraSystem");
   list.AddSystem(std::make_unique<Quor::AnimationSystem>(), "AnimationSystem");
   list.AddSystem(std::make_unique<Quor::LightSystem>(link), "LightSystem");
-  list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(), "DebugDrawSystem");
+  list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(link), "DebugDrawSystem");
   list.AddSystem(std::make_unique<Quor::UISystem>(), "UISystem");
   list.AddSystem(std::make_unique<Quor::MathCurve>(list.world), "MathCurve");
   list.AddSystem(std::make_unique<Quor::RenderSystem>(link), "RenderSystem");

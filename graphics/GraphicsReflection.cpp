@@ -4,6 +4,7 @@
 #include "core/Reflection.h"
 #include "graphics/Camera.h"
 #include "graphics/Light.h"
+#include "graphics/Line.h"
 #include "graphics/MeshRenderer.h"
 #include "resources/Resource.h"
 
@@ -15,6 +16,7 @@ void RegisterGraphicsReflection() {
   RegisterMeshRendererReflection();
   RegisterCameraReflection();
   RegisterLightReflection();
+  RegisterLineReflection();
 }
 
 }  // namespace Quor

@@ -42,5 +42,6 @@ ScreenQuad screenQuad;
 bool editorEnabled = false;
 u32 frameBufferProgram = 0;
 bool firstResizeDone = false;
+LineBatcher lineBatcher;
 
 }  // namespace Vantor

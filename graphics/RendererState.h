@@ -13,7 +13,7 @@
 //
 // Still to come with the records they hold (each added here, and emptied by RendererShutdown
 // before the context goes): the text records and renderer (`Vantor::textInstances`,
-// `Vantor::textRenderer`) and the line batcher (`Vantor::lineBatcher`).
+// `Vantor::textRenderer`).
 #pragma once
 #include <array>
 #include <map>
@@ -28,6 +28,7 @@
 #include "graphics/GeometryInstance.h"
 #include "graphics/GeometryPacket.h"
 #include "graphics/LightsCameras.h"
+#include "graphics/LineBatcher.h"
 #include "graphics/OpenGLContext.h"
 #include "graphics/ShaderLibrary.h"
 #include "graphics/ShaderUniforms.h"
@@ -117,5 +118,6 @@ extern ScreenQuad screenQuad;                      // the full-screen quad
 extern bool editorEnabled;                         // the engine's editor-enabled flag, from RendererInit
 extern u32 frameBufferProgram;                     // id of the "framebuffer" program
 extern bool firstResizeDone;                       // ResizeViewport has resized once
+extern LineBatcher lineBatcher;                    // the frame's debug lines
 
 }  // namespace Vantor
