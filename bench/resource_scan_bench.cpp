@@ -15,6 +15,7 @@
 
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "engine/ResourceTypeTable.h"
 #include "resources/ResourceManager.h"
 
 namespace fs = std::filesystem;
@@ -65,7 +66,7 @@ Project& TheProject() {
 
 std::unique_ptr<ResourceManager> NewManager(Core::Scheduler& scheduler) {
   auto manager = std::make_unique<ResourceManager>(scheduler);
-  manager->RegisterResourceTypes();
+  RegisterResourceTypes(*manager);
   return manager;
 }
 

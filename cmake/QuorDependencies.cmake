@@ -16,6 +16,8 @@ find_package(OpenAL REQUIRED)
 find_package(assimp REQUIRED)
 pkg_check_modules(MONO REQUIRED IMPORTED_TARGET mono-2)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+# Tests and benchmarks write their Ogg files with the encoder.
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 
 # RapidJSON ships only include directories.
 add_library(quor_rapidjson INTERFACE)

@@ -14,7 +14,9 @@ target_compile_definitions(quor_options INTERFACE GLM_ENABLE_EXPERIMENTAL)
 target_include_directories(quor_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 # quor_library(<target> [PUBLIC deps...] [PRIVATE deps...])
-# Builds every .cpp of the calling folder (recursively) into one static library.
+# Builds every .cpp of the calling folder (recursively) into one static library, whose layer is
+# the folder's (cmake/QuorLayering.cmake checks its links). PUBLIC names every library whose
+# headers the folder includes.
 function(quor_library target)
   cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -24,6 +26,9 @@ function(quor_library target)
   endif()
   add_library(${target} STATIC ${sources})
   target_link_libraries(${target} PUBLIC quor_options ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set_property(GLOBAL APPEND PROPERTY QUOR_LIBRARIES ${target})
+  set_property(GLOBAL PROPERTY QUOR_LIBRARY_FOLDER_${target} ${folder})
 endfunction()
 
 # quor_test_folder(<name> DEPS deps...)

@@ -1,6 +1,6 @@
 // Entity operations of a world: archetype lookup and creation, adding, removing and moving types,
 // destruction now and at the end of the frame, component access and clearing. The steps that
-// walk the hierarchy (cascades, cloning, detaching) are in EntityHierarchy.cpp.
+// follow the hierarchy (cascades, the end of a clone) are in EntityHierarchy.cpp.
 #include "ecs/EntityManager.h"
 
 #include <algorithm>
@@ -13,8 +13,6 @@
 #include "ecs/Entity.h"
 #include "ecs/HierarchyHooks.h"
 #include "ecs/WorldEvents.h"
-#include "scene/Children.h"
-#include "scene/Parent.h"
 
 namespace Zolt {
 
@@ -188,7 +186,8 @@ bool EntityManager::MoveEntity(u64 id, const DescriptorList& components,
 
 void EntityManager::DestroyEntity(u64 id) {
   std::vector<u64> order;
-  CollectSubtree(id, order);
+  CollectDescendants(id, order);
+  order.push_back(id);
   std::lock_guard<std::mutex> lock(pendingMutex);
   pendingDestroy.insert(pendingDestroy.end(), order.begin(), order.end());
 }
@@ -214,23 +213,17 @@ std::vector<u64> EntityManager::PendingDestroy() {
 
 void EntityManager::DestroyEntityNow(u64 id) {
   if (FindLive(id) == nullptr) return;
-  if (!HasComponent<Quor::Parent>(id)) {
-    DestroyOne(id);
-    return;
-  }
   // Children go first, so none is left pointing at a dead parent.
-  std::vector<u64> order;
-  CollectSubtree(id, order);
-  for (const u64 each : order) DestroyOne(each);
+  std::vector<u64> descendants;
+  CollectDescendants(id, descendants);
+  for (const u64 each : descendants) DestroyOne(each);
+  DestroyOne(id);
 }
 
 void EntityManager::DestroyOne(u64 id) {
   if (FindLive(id) == nullptr) return;
-  if (HasComponent<Quor::Children>(id)) {
-    const HierarchyHooks& hooks = GetHierarchyHooks();
-    if (hooks.unparent != nullptr) hooks.unparent(*world, id);
-    if (HasComponent<Quor::Children>(id)) DetachFromParent(id);
-  }
+  const HierarchyHooks& hooks = GetHierarchyHooks();
+  if (hooks.detachFromParent != nullptr) hooks.detachFromParent(*world, id);
   const EntityLocation* record = FindLive(id);
   if (record == nullptr) return;
   const Archetype* archetype = record->archetype;

@@ -110,11 +110,6 @@ public:
   bool ReadSignature(const rapidjson::Value& signature, DescriptorList& components,
                      DescriptorList& tags);
 
-  // Detaches `child` from its parent by the links alone: the parent's first-child link or the
-  // siblings' links skip it (the parent loses Parent with its last child), then the child loses
-  // Children. False when it has no Children. Transforms are the scene library's part.
-  bool DetachFromParent(u64 child);
-
   // True when the entity exists and its signature holds `type`.
   bool HasComponent(u64 id, const ComponentTypeDescriptor& type);
   // The address of the entity's value of the component with `typeHash`; null when the entity
@@ -171,14 +166,13 @@ private:
   EntityLocation* FindLive(u64 id);
   // Destroys one entity (not its descendants).
   void DestroyOne(u64 id);
-  // The entity's descendants, each after its own descendants and siblings in order, then the
-  // entity itself: the order in which the queue destroys a hierarchy.
-  void CollectSubtree(u64 id, std::vector<u64>& order);
+  // Appends the entity's descendants, each after its own descendants and siblings in order:
+  // the order in which the queue destroys a hierarchy (the hierarchy hooks, ecs/HierarchyHooks.h;
+  // none without them).
+  void CollectDescendants(u64 id, std::vector<u64>& order);
   // The steps of a clone that follow the row copy: detaching the top copy, the prefab tags, and
-  // the copies of the source's children.
+  // the copies of the source's children (the last and first through the hierarchy hooks).
   void FinishClone(u64 source, u64 clone, u32 depth);
-  // Copies the source's children below the clone, in sibling order.
-  void CloneChildren(u64 source, u64 clone, u32 depth);
   // True once the type table is registered in this world's registry (queries need the ids).
   bool TypesRegistered() const;
   // Offers a new archetype to every cached query (world mutex held).

@@ -6,8 +6,8 @@
 // closes the window whether the editor is shown or hidden, as the editor does when the scene has
 // no unsaved changes.
 #pragma once
+#include "core/WindowEvents.h"
 #include "ecs/System.h"
-#include "engine/WindowEvents.h"
 
 class IWindow;
 
@@ -36,5 +36,10 @@ private:
   IWindow* m_Window = nullptr;  // the engine's window (not owned)
   bool m_Subscribed = false;    // OnWindowClose is subscribed
 };
+
+// Plugs the editor into the engine: installs the factory of the editor group's system
+// (engine/SystemGroups.h), which builds an EditorSystem on the engine's window. Called by the
+// program before the engine's Init; later calls change nothing.
+void RegisterEditor();
 
 }  // namespace Quor

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ai/AIResourceTypes.h"
 #include "ai/bt/BTReflection.h"
+#include "animation/AnimationResourceTypes.h"
+#include "audio/AudioResourceTypes.h"
 #include "core/Core.h"
 #include "core/Event.h"
 #include "core/FileUtils.h"
@@ -13,6 +16,7 @@
 #include "core/Reflection.h"
 #include "ecs/Entity.h"
 #include "engine/EngineEvents.h"
+#include "engine/ResourceTypeTable.h"
 #include "engine/SystemGroups.h"
 #include "graphics/GraphicsReflection.h"
 #include "platform/GLContext.h"
@@ -24,6 +28,7 @@
 #include "scene/PlayEvents.h"
 #include "scene/Prefab.h"
 #include "scene/SceneReflection.h"
+#include "scripting/ScriptingResourceTypes.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +40,10 @@ void RegisterEngineReflection() {
   RegisterResourceReflection();
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
+  RegisterScriptingResourceReflection();
+  RegisterAudioResourceReflection();
+  RegisterAnimationResourceReflection();
+  RegisterAIResourceReflection();
   Quor::AI::RegisterBTReflection();
   RegisterSettingsReflection();
 }
@@ -95,7 +104,7 @@ bool QuorEngine::Init() {
   // 1-6: the settings files; a missing file keeps the defaults.
   config.Load();
   generalSettings.Load();
-  if (renderSettings.Load()) Vantor::renderResolution = renderSettings.renderResolution;
+  if (LoadRenderSettings(renderSettings)) Vantor::renderResolution = renderSettings.renderResolution;
   editorSettings.Load();
   editorEnabled = config.Editor;
   audioSettings.Load();
@@ -129,10 +138,10 @@ bool QuorEngine::Init() {
   window->SetIcon(config.AppIcon);
   window->ShowCursor(config.ShowCursor);
   if (!config.Editor) window->SetCursor(config.Cursor.c_str());
-  const f32 startTime = window->GetTime();
+  const f64 startTime = window->GetTimeSeconds();
 
   // 17-18: the resource types, then every file below "Assets" (a missing folder is logged).
-  resourceManager.RegisterResourceTypes();
+  RegisterResourceTypes(resourceManager);
   resourceManager.RegisterAssets();
 
   // 19-21: the input, the renderer with its viewport, the swap interval.
@@ -154,8 +163,9 @@ bool QuorEngine::Init() {
   physicsWorld.Clear();
   ecs.registry.RegisterComponentTypes();
   Zolt::SystemList& list = world->systemList;
-  IWindow* clockWindow = window.get();
-  list.SetClock([clockWindow] { return clockWindow->GetTime(); });
+  // The systems' timings: seconds since the frame began, so they keep their precision however
+  // long the program runs.
+  list.SetClock([this] { return static_cast<f32>(window->GetTimeSeconds() - m_LastClock); });
   list.fixedBegin = static_cast<u32>(list.systems.size());
   AddFixedStepSystems(list, *this);
   list.fixedEnd = static_cast<u32>(list.systems.size());
@@ -185,7 +195,7 @@ bool QuorEngine::Init() {
   resourceManager.LoadAllResources(true);
 
   // 30-33: the time taken, the game start, the first resize, the activation handlers.
-  initSeconds = window->GetTime() - startTime;
+  initSeconds = static_cast<f32>(window->GetTimeSeconds() - startTime);
   Core::Log::Core()->info("Engine Initialized!");
   Core::Log::Core()->info("Time taken to initialize Engine: {0}s\n", initSeconds);
   if (!config.Editor) {
@@ -206,13 +216,37 @@ void QuorEngine::Run() {
   }
 }
 
-bool QuorEngine::RunFrame() {
-  if (window == nullptr) return false;
-  // The clock: the first frame's delta covers the whole time since the window was created.
-  currentTime = window->GetTime();
-  deltaTime = (currentTime - lastTime) * timeScale;
+void QuorEngine::AdvanceClock() {
+  // The clock starts with the first frame: the time Init took is not caught up.
+  const f64 now = window->GetTimeSeconds();
+  if (!m_ClockStarted) {
+    m_LastClock = now;
+    m_ClockStarted = true;
+  }
+  currentTime = static_cast<f32>(now);
+  f64 scaled = (now - m_LastClock) * static_cast<f64>(timeScale);
+  m_LastClock = now;
   lastTime = currentTime;
+  // A negative or not-a-number time scale advances nothing.
+  if (!(scaled > 0.0)) scaled = 0.0;
+
+  // At most kMaxFrameSeconds of scaled time reach this frame; the rest of a hitch is dropped.
+  f64 dropped = 0.0;
+  if (scaled > kMaxFrameSeconds) {
+    dropped = scaled - kMaxFrameSeconds;
+    scaled = kMaxFrameSeconds;
+  }
+  deltaTime = static_cast<f32>(scaled);
   accumulator += deltaTime;
+  if (accumulator > kMaxFrameSeconds) {
+    // Only step requests leave the accumulator growing: it keeps no more than one frame's worth.
+    dropped += static_cast<f64>(accumulator - kMaxFrameSeconds);
+    accumulator = kMaxFrameSeconds;
+  }
+  if (dropped > 0.0) {
+    Core::Log::Core()->debug("Fell behind: {0:.3f}s of scaled time dropped (a frame catches up at most {1}s)",
+                             dropped, kMaxFrameSeconds);
+  }
 
   // The fixed steps: a step request makes exactly one and leaves the accumulator alone.
   if (sceneManager.stepRequest) {
@@ -226,6 +260,11 @@ bool QuorEngine::RunFrame() {
       ++fixedSteps;
     }
   }
+}
+
+bool QuorEngine::RunFrame() {
+  if (window == nullptr) return false;
+  AdvanceClock();
 
   // The input's frame, then this frame's messages, which this frame's systems see.
   IInput* input = GetInput();

@@ -4,23 +4,57 @@
 // order, Run is the frame loop with its fixed-step clock, Shutdown stops everything in a fixed
 // order; the program (app/) calls the three once each, then resets g_Engine.
 //
-// Start-up (Init), in order: the settings files (Config, General, Renderer, Editor, Audio), the
-// converter (editor only), the console, the fixed-step rate, the core (loggers, worker threads),
-// the window, the resource types and the asset walk, the input, the renderer with its viewport and
-// the swap interval, the physics world, the component types, the system groups and their Init,
-// the starting scene, the title and the temporary prefab folder (editor only), the prefabs, the
-// loads of every required resource, then the game start (editor off: PlayScene, maximised), the
-// first resize event and the activation handlers.
+// Start-up (Init), in this order (Engine.cpp's comments name the step numbers):
+//    1 "Config.ini"
+//    2 "General.ini"
+//    3 "Renderer.ini" (the renderer takes its resolution)
+//    4 "Editor.ini"
+//    5 editorEnabled := Config "Editor"
+//    6 "Audio.ini"
+//    7 the converter (editor only)
+//    8 the console
+//    9 the fixed-step rate (Config "SPS")
+//   10 the core: loggers and worker threads
+//   11 the loggers' level
+//   12 "Initializing Engine..."
+//   13 "Window created!"
+//   14 the window
+//   15 full screen, VSync, icon, cursor (cursor file: editor off)
+//   16 the start time
+//   17 the resource types (engine/ResourceTypeTable.h)
+//   18 the asset walk ("Loading resources...", "Resources loaded.")
+//   19 the input
+//   20 the renderer with its viewport
+//   21 the swap interval
+//   22 the physics world's gravity and Clear
+//   23 the component types
+//   24 the system groups and their Init
+//   25 the starting scene
+//   26 the window title (editor only)
+//   27 the temporary prefab folder (editor only)
+//   28 the prefabs
+//   29 the loads of every required resource
+//   30 "Engine Initialized!" and the time taken
+//   31 the game start (editor off: PlayScene, maximised)
+//   32 the first resize event
+//   33 the activation handlers
 //
 // The frame (RunFrame): the clock and the fixed steps, the input update, the message pump; when
 // the window closed the loop ends there; only while the application is active: the systems, the
 // queued destructions, F1 (editor shown or hidden), the scene change, the end of a single step.
 //
-// Shutdown, in order: the activation handlers, the prefabs saved, the temporary prefab folder
-// removed (editor shown), the systems' Shutdown, the world emptied, "Collision.ini", the scene
-// manager, the renderer, the input, the resource manager, "General.ini" and "Audio.ini", the
-// worker threads. The window is hidden when it closes and destroyed with the engine, after the
-// renderer has released its context.
+// The clock starts with the first frame (the time Init took is not caught up). Each frame's
+// delta is taken from the window's steady clock in double precision and scaled by timeScale;
+// the time block keeps its f32 fields. A frame hands at most kMaxFrameSeconds of scaled time to
+// its systems and fixed steps: after a hitch the surplus is dropped (a debug line on "CORE"), so
+// one frame runs at most kMaxFrameSeconds x SPS fixed steps and the loop never falls further
+// behind. A step request still gives exactly one step; timeScale 0 gives none.
+//
+// Shutdown, in this order: 1 the activation handlers, 2 the prefabs saved, 3 the temporary
+// prefab folder removed (editor shown), 4 the systems' Shutdown, 5 the world emptied,
+// 6 "Collision.ini", 7 the scene manager, 8 the renderer, 9 the input, 10 the resource manager,
+// 11 "General.ini" and "Audio.ini", 12 the worker threads. The window is hidden when it closes
+// and destroyed with the engine, after the renderer has released its context.
 //
 // Two editor flags: `editorEnabled`, copied from Config "Editor" at start-up, decides whether F1
 // works; Config "Editor" itself is the live editor-shown flag that F1 flips and that every run-time
@@ -34,12 +68,12 @@
 
 #include "core/Scheduler.h"
 #include "core/Types.h"
+#include "core/WindowEvents.h"
 #include "ecs/EcsContext.h"
 #include "engine/DebugConsole.h"
 #include "engine/IWindow.h"
 #include "engine/Settings.h"
 #include "engine/Window.h"
-#include "engine/WindowEvents.h"
 #include "graphics/Renderer.h"
 #include "physics/PhysicsWorld.h"
 #include "resources/ResourceManager.h"
@@ -50,6 +84,9 @@
 inline constexpr f32 kDefaultStepsPerSecond = 60.0f;
 // The highest Config "SPS" taken: a faster rate makes steps too short for the loop to count out.
 inline constexpr f32 kMaxStepsPerSecond = 10000.0f;
+// The most scaled time one frame hands to its systems and fixed steps (deltaTime and the
+// accumulator never hold more); the rest of a longer frame is dropped.
+inline constexpr f32 kMaxFrameSeconds = 0.25f;
 
 // What the engine reaches outside itself at start-up and shutdown. The program uses Program();
 // tests give fakes, so the whole lifecycle runs without a display or a GL driver.
@@ -94,7 +131,7 @@ public:
   // The frame loop: returns at once when the window is not open, else runs frames until it closes.
   void Run();
   // One frame of the loop; false when the window was found closed (the frame's systems did not
-  // run then).
+  // run then). The first frame starts the clock.
   bool RunFrame();
   // The orderly stop, in the order of the file note; safe after an Init that stopped early.
   void Shutdown();
@@ -144,12 +181,16 @@ private:
   bool TakeStepsPerSecond();
   // Removes the temporary prefab folder's files, then the folder; failures are logged.
   void RemoveTempPrefabFolder();
+  // The clock and the fixed steps of one frame: deltaTime, the accumulator and fixedSteps.
+  void AdvanceClock();
 
   Core::Scheduler& m_Scheduler;       // the scheduler whose workers the engine starts and stops
   EnginePlatform m_Platform;          // the window, renderer, converter and console calls
   bool m_CoreStarted = false;         // InitCore ran (Shutdown then stops the workers)
   bool m_RendererStarted = false;     // the renderer started (Shutdown then stops it)
   bool m_HandlersSubscribed = false;  // the activation handlers are subscribed
+  bool m_ClockStarted = false;        // the first frame has read the clock
+  f64 m_LastClock = 0.0;              // window time (double precision) at the start of the last frame
 };
 
 // The one engine object of the process (a Pelvane, app/); every subsystem reaches the engine
@@ -158,5 +199,6 @@ private:
 extern std::unique_ptr<QuorEngine> g_Engine;
 
 // Registers every reflected type the engine reads and writes (core, world, resources, scenes,
-// render components, behaviour-tree nodes, settings); later calls do nothing.
+// render components, behaviour-tree nodes, the other subsystems' resource classes, settings);
+// later calls do nothing.
 void RegisterEngineReflection();

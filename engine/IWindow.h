@@ -51,8 +51,11 @@ public:
   virtual void SetCursor(const char* file) = 0;
   // Uses the image of an .ico file ("/"-separated path) as the window icon.
   virtual void SetIcon(const std::string& file) = 0;
-  // Seconds since the window was created (steady clock).
-  virtual f32 GetTime() const = 0;
+  // Seconds since the window was created, from the steady clock in double precision: the frame
+  // clock takes its deltas from this, so they stay exact after hours of running.
+  virtual f64 GetTimeSeconds() const = 0;
+  // The same time as f32 (the window time of the engine's time block).
+  f32 GetTime() const { return static_cast<f32>(GetTimeSeconds()); }
   // The address of the native window (the SDL window; null when not created).
   virtual SDL_Window** GetNativeHandle() = 0;
   // The address of the owning pointer to the input; the input exists from construction.

@@ -112,9 +112,9 @@ bool Config::Load() {
 
 bool Config::Save() const { return SaveObject(*this, kConfigFile); }
 
-bool RenderSettings::Load() { return ReadSettingsFile(kRenderSettingsFile, *this); }
+bool LoadRenderSettings(RenderSettings& settings) { return ReadSettingsFile(kRenderSettingsFile, settings); }
 
-bool RenderSettings::Save() const { return SaveObject(*this, kRenderSettingsFile); }
+bool SaveRenderSettings(const RenderSettings& settings) { return SaveObject(settings, kRenderSettingsFile); }
 
 bool EditorSettings::Load() { return ReadSettingsFile(kEditorSettingsFile, *this); }
 

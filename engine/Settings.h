@@ -18,6 +18,7 @@
 
 #include "core/Math.h"
 #include "core/Types.h"
+#include "graphics/RenderSettings.h"
 
 namespace Core {
 class JsonArchive;
@@ -85,24 +86,12 @@ struct GeneralSettings {
   bool Save() const;
 };
 
-// Renderer settings, reflected as "Render Settings" (file "Renderer.ini"); the renderer reads
-// them every frame. Only FogColor is non-zero by default.
-struct RenderSettings {
-  bool IsFogOn = false;                     // fog on
-  f32 FogMaxDist = 0.0f;                    // distance of full fog
-  f32 FogMinDist = 0.0f;                    // distance where fog starts
-  Color4 FogColor{1.0f, 1.0f, 1.0f, 1.0f};  // fog colour, opaque white
-  bool UseLightOptimizer = false;           // skip lights outside the centre of attention
-  f32 centerOfAttentionRadius = 0.0f;       // radius of the centre of attention
-  bool TurnOffAllLights = false;            // draw without any light
-  f32 ShadowRadius = 0.0f;                  // reach of the directional shadow
-  i32 renderResolution = 0;                 // the renderer's resolution setting, taken when the file was read
-
-  // Reads "Renderer.ini"; true when the file was read (the renderer then takes renderResolution).
-  bool Load();
-  // Writes the keys in reflection order to "Renderer.ini".
-  bool Save() const;
-};
+// Renderer settings (graphics/RenderSettings.h): the engine owns the file "Renderer.ini".
+// Reads it into `settings`; true when the file was read (the renderer then takes
+// renderResolution).
+bool LoadRenderSettings(RenderSettings& settings);
+// Writes the keys in reflection order to "Renderer.ini".
+bool SaveRenderSettings(const RenderSettings& settings);
 
 // Editor settings, reflected as "EditorSettings" (file "Editor.ini").
 struct EditorSettings {
@@ -129,13 +118,13 @@ struct AudioSettings {
   bool Save() const;
 };
 
-// Registers the five settings types with the reflection once; later calls do nothing. Needs the
+// Registers the five settings types with the reflection once (RenderSettings through the
+// renderer's own registration); later calls do nothing. Needs the
 // core types registered first (Core::RegisterCoreReflection).
 void RegisterSettingsReflection();
 
 namespace SettingsDetail {
 // The registrations, spread over several files to keep their compile times short.
 void RegisterConfigReflection();
-void RegisterRenderSettingsReflection();
 void RegisterOtherSettingsReflection();
 }  // namespace SettingsDetail

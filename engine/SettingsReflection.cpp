@@ -33,7 +33,7 @@ void RegisterSettingsReflection() {
   static std::once_flag once;
   std::call_once(once, [] {
     SettingsDetail::RegisterConfigReflection();
-    SettingsDetail::RegisterRenderSettingsReflection();
+    RegisterRenderSettingsReflection();
     SettingsDetail::RegisterOtherSettingsReflection();
   });
 }

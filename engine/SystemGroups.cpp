@@ -2,14 +2,15 @@
 #include "engine/SystemGroups.h"
 
 #include <memory>
+#include <utility>
 
 #include "ai/AIBTreeSystem.h"
 #include "ai/AIPathFinder.h"
 #include "animation/AnimationSystem.h"
 #include "animation/FixedTimeAnimationSystem.h"
 #include "audio/AudioSystem.h"
+#include "core/Log.h"
 #include "ecs/SystemList.h"
-#include "editor/EditorSystem.h"
 #include "engine/Engine.h"
 #include "graphics/BufferSwapSystem.h"
 #include "graphics/CameraSystem.h"
@@ -25,6 +26,14 @@
 #include "scripting/FixedDTScriptingSystem.h"
 #include "scripting/ScriptingSystem.h"
 #include "ui/UISystem.h"
+
+namespace {
+
+EditorSystemFactory g_EditorSystemFactory = nullptr;
+
+}  // namespace
+
+void SetEditorSystemFactory(EditorSystemFactory factory) { g_EditorSystemFactory = factory; }
 
 void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine&) {
   list.AddSystem(std::make_unique<Quor::PhysicsSystem>(), "PhysicsSystem");
@@ -66,7 +75,12 @@ void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
 }
 
 void AddEditorSystems(Zolt::SystemList& list, QuorEngine& engine) {
-  list.AddSystem(std::make_unique<Quor::EditorSystem>(engine.window.get()), "EditorSystem");
+  std::unique_ptr<Zolt::System> editor = g_EditorSystemFactory != nullptr ? g_EditorSystemFactory(engine) : nullptr;
+  if (editor == nullptr) {
+    Core::Log::Core()->warn("No editor is registered; the editor group is empty");
+    return;
+  }
+  list.AddSystem(std::move(editor), "EditorSystem");
 }
 
 void AddLateSystems(Zolt::SystemList& list, QuorEngine& engine) {

@@ -26,15 +26,27 @@
 //              19 LateUpdate                "Late Update System"
 //              20 BufferSwapSystem          "Buffer Swap System" (the very last)
 //
-// Each system is given what it works on: the world, the engine's window. The list owns every
-// system; one that cannot be appended is deleted at once.
+// Each system is given what it works on: the world, the engine's window, or a link of its own
+// subsystem's (graphics/RenderSystemsLink.h) that names what it reads of the engine. The list
+// owns every system; one that cannot be appended is deleted at once.
+//
+// The editor sits above the engine, so the engine does not build the editor's system itself: the
+// editor library installs its factory before Init (Quor::RegisterEditor, editor/EditorSystem.h;
+// the program does so in main). Without one the editor group stays empty, which is logged.
 #pragma once
+#include <memory>
 
 namespace Zolt {
+class System;
 class SystemList;
 }  // namespace Zolt
 
 class QuorEngine;
+
+// Makes the editor group's system for `engine` (null: none).
+using EditorSystemFactory = std::unique_ptr<Zolt::System> (*)(QuorEngine& engine);
+// Installs the factory AddEditorSystems uses (null: none); for every engine of the process.
+void SetEditorSystemFactory(EditorSystemFactory factory);
 
 // Appends the fixed-step group to `list` (the world of `engine`).
 void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine);

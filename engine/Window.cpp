@@ -287,9 +287,9 @@ void Window::SetIcon(const std::string& file) {
   SDL_FreeSurface(surface);
 }
 
-f32 Window::GetTime() const {
+f64 Window::GetTimeSeconds() const {
   const auto ticks = (std::chrono::steady_clock::now() - startTicks).count();
-  return static_cast<f32>(static_cast<f64>(ticks) * secondsPerTick);
+  return static_cast<f64>(ticks) * secondsPerTick;
 }
 
 void Window::Maximize() {

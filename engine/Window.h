@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "core/WindowEvents.h"
 #include "engine/IWindow.h"
-#include "engine/WindowEvents.h"
 #include "engine/WindowMessages.h"
 
 struct SDL_Cursor;
@@ -58,7 +58,7 @@ public:
   void ShowCursor(bool show) override;
   void SetCursor(const char* file) override;
   void SetIcon(const std::string& file) override;
-  f32 GetTime() const override;
+  f64 GetTimeSeconds() const override;
   SDL_Window** GetNativeHandle() override { return &handle; }
   std::unique_ptr<IInput>* GetInput() override { return &input; }
   void Maximize() override;

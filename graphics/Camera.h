@@ -8,9 +8,10 @@
 // camera's id back every frame, where scripts read them. The script interface's orbit request
 // writes OrbitPitch and OrbitYaw (never stored in files) and sets UseTarget and `dirty`.
 //
-// Setters store the value as given and set `dirty`: nothing is clamped (a Height of 0 or a
-// NearPlane beyond FarPlane is kept; the renderer's record copes with them). Copies are plain
-// member-wise copies, `dirty` included.
+// Setters store the value as given and set `dirty`, so files keep what was written: a Height of 0
+// or a NearPlane beyond FarPlane stays in the component, and the renderer's record draws the
+// nearest valid frustum instead (graphics/LightsCameras.h), with one warning per camera. Copies
+// are plain member-wise copies, `dirty` included.
 #pragma once
 #include "core/Math.h"
 #include "core/Types.h"

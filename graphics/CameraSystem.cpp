@@ -6,10 +6,11 @@
 #include <utility>
 
 #include "core/Event.h"
+#include "core/Log.h"
 #include "core/MathFunctions.h"
 #include "ecs/Entity.h"
 #include "ecs/Query.h"
-#include "engine/Settings.h"
+#include "graphics/RenderSettings.h"
 #include "graphics/Renderer.h"
 #include "graphics/RendererInterface.h"
 #include "graphics/RendererState.h"
@@ -197,6 +198,12 @@ void CameraSystem::UpdateCamera(u64 id, Transform& transform, Camera& camera) {
     record->nearPlane = camera.NearPlane;
     record->farPlane = camera.FarPlane;
     record->fov = camera.FOV;
+    if (record->ClampFrustum() && record->frustumWarned == 0) {
+      record->frustumWarned = 1;
+      Core::Log::App()->warn(
+          "Camera {0}: NearPlane {1}, FarPlane {2} and FOV {3} make no view; drawn with {4}, {5} and {6}", id,
+          camera.NearPlane, camera.FarPlane, camera.FOV, record->nearPlane, record->farPlane, record->fov);
+    }
     record->useTarget = camera.UseTarget ? 1 : 0;
     record->viewChanged = 1;
     record->target = camera.Target;

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "core/Types.h"
+#include "core/WindowEvents.h"
 #include "ecs/System.h"
 #include "ecs/WorldEvents.h"
-#include "engine/WindowEvents.h"
 #include "graphics/Camera.h"
 #include "graphics/RenderSystemsLink.h"
 
@@ -66,8 +66,10 @@ public:
   // Hands the new client size to Vantor::ResizeViewport.
   void OnWindowResize(i32 width, i32 height);
   // One camera of the pass: writes the record's basis into the component; while dirty copies
-  // the component into the record (and notes a main-camera claim); orbits the target or follows
-  // the transform; clears the flags of cameras that are not the main camera.
+  // the component into the record (and notes a main-camera claim), clamping clipping planes and
+  // a field of view that make no frustum (Vantor::RenderCamera::ClampFrustum) with one warning on
+  // "APP" per camera; orbits the target or follows the transform; clears the flags of cameras
+  // that are not the main camera.
   void UpdateCamera(u64 id, Transform& transform, Camera& camera);
 
   u64 mainCamera = 0;  // entity id of the game view's main camera; 0 when none

@@ -388,10 +388,7 @@ void UIPass() {
   for (const u64 cameraId : FrameBufferCameraList(kGameViewFrameBuffer)) {
     RenderCamera* camera = ActiveCamera(cameraId);
     if (camera == nullptr) continue;
-    // STUB: text comes first here, once the text renderer exists: the text renderer's program
-    // made current, its "projection" = camera->GetUIProjectionMatrix() and its "view" =
-    // camera->GetUIViewMatrix(), then every `TextInstance` of `Vantor::textInstances` whose
-    // active flag is set drawn in table order by `Vantor::textRenderer`.
+    DrawTextInstances(camera->GetUIProjectionMatrix(), camera->GetUIViewMatrix());
     shaderLibrary.UseProgram("uiforwardpass");
     shaderLibrary.SetMat4(u.uiViewMat, camera->GetUIViewMatrix().m);
     shaderLibrary.SetMat4(u.uiProjMat, camera->GetUIProjectionMatrix().m);

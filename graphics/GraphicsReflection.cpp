@@ -6,6 +6,7 @@
 #include "graphics/Light.h"
 #include "graphics/Line.h"
 #include "graphics/MeshRenderer.h"
+#include "graphics/RenderSettings.h"
 #include "resources/Resource.h"
 
 namespace Quor {
@@ -17,6 +18,7 @@ void RegisterGraphicsReflection() {
   RegisterCameraReflection();
   RegisterLightReflection();
   RegisterLineReflection();
+  RegisterRenderSettingsReflection();
 }
 
 }  // namespace Quor

@@ -1,6 +1,7 @@
 // Camera matrices, frustum planes and tests, and the shadow target lists.
 #include "graphics/LightsCameras.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/MathFunctions.h"
@@ -85,7 +86,24 @@ f32 RenderCamera::AspectRatio() const {
   return static_cast<f32>(width) / static_cast<f32>(height);
 }
 
+bool RenderCamera::ClampFrustum() {
+  const f32 n = std::isnan(nearPlane) ? 0.1f : std::clamp(nearPlane, kMinNearPlane, kMaxNearPlane);
+  f32 f = farPlane > n ? std::min(farPlane, kMaxFarPlane) : n + kFallbackDepth;
+  if (!(f > n)) f = n + kFallbackDepth;  // guards the float sums of huge values
+  const f32 v = std::isnan(fov) ? 30.0f : std::clamp(fov, kMinFieldOfView, kMaxFieldOfView);
+  // A NaN compares unequal to everything, so a replaced one counts as a change.
+  const bool changed = !(n == nearPlane && f == farPlane && v == fov);
+  if (changed) {
+    nearPlane = n;
+    farPlane = f;
+    fov = v;
+    projectionChanged = 1;
+  }
+  return changed;
+}
+
 const Mat4x4& RenderCamera::GetProjectionMatrix() {
+  ClampFrustum();
   if (!projectionChanged) return projection;
   const f32 n = nearPlane;
   const f32 f = farPlane;
@@ -102,6 +120,7 @@ const Mat4x4& RenderCamera::GetProjectionMatrix() {
 }
 
 const Mat4x4& RenderCamera::GetUIProjectionMatrix() {
+  ClampFrustum();
   const f32 w = static_cast<f32>(width > 0 ? width : 1);
   const f32 h = static_cast<f32>(height > 0 ? height : 1);
   const f32 left = -w / 200.0f;
@@ -143,6 +162,7 @@ void RenderCamera::Orbit(f32 pitchValue, f32 yawValue, bool add) {
 }
 
 Vec3 RenderCamera::ScreenToWorldRay(f32 x, f32 y) {
+  ClampFrustum();
   view = LookAt(eye, target);
   const f32 q = nearPlane * std::tan(fov * kDegreesToRadians);
   // A side without pixels maps every screen point to the centre.

@@ -11,7 +11,11 @@
 //
 // A camera whose width or height is 0 or below (a Camera component may hold a Height of 0) is
 // drawn with an aspect ratio of 1 and its screen points map to the view centre, so no matrix
-// gets an infinity or NaN from a division by its size.
+// gets an infinity or NaN from a division by its size. Clipping planes and fields of view that
+// make no frustum (a near plane of 0 or below, a far plane not beyond the near one, a field of
+// view of 0 or of a quarter turn and more, values that are not finite numbers) are clamped to
+// one before any matrix is made (RenderCamera::ClampFrustum); the camera system warns once per
+// camera whose component holds them.
 //
 // The records belong to the main thread; the camera and light system jobs write the fields of
 // their own entities' records, each record from one job, while the tables are not changed.
@@ -47,6 +51,14 @@ Core::Math::Mat4x4 LookAt(const Core::Math::Vec3& eye, const Core::Math::Vec3& t
 // `eye`, laid out as LookAt describes; shared by every look-at.
 Core::Math::Mat4x4 ViewFromAxes(const Core::Math::Vec3& x, const Core::Math::Vec3& y, const Core::Math::Vec3& z,
                                 const Core::Math::Vec3& eye);
+
+// The frustum every camera is kept in (RenderCamera::ClampFrustum).
+inline constexpr f32 kMinNearPlane = 0.001f;      // closest near plane
+inline constexpr f32 kMaxNearPlane = 100000.0f;   // farthest near plane
+inline constexpr f32 kMaxFarPlane = 1000000.0f;   // farthest far plane
+inline constexpr f32 kFallbackDepth = 100.0f;     // far - near when the far plane is not beyond the near one
+inline constexpr f32 kMinFieldOfView = 0.1f;      // degrees above the view axis
+inline constexpr f32 kMaxFieldOfView = 89.0f;     // degrees above the view axis (90 looks sideways)
 
 // Indices of the six frustum planes in RenderCamera::frustumPlanes.
 enum FrustumPlane : i32 {
@@ -85,10 +97,18 @@ struct RenderCamera {
   u8 viewChanged = 1;                      // the view must be rebuilt (cleared by the geometry pass)
   u8 projectionChanged = 1;                // the projection must be rebuilt (cleared by the geometry pass)
   u8 useTarget = 0;                        // the camera orbits its target (from the component)
+  u8 frustumWarned = 0;                    // the camera system warned that its frustum was clamped
   std::array<Vec4, 6> frustumPlanes{};     // (a, b, c, d) of each FrustumPlane, from UpdateFrustumPlanes
 
   // width / height, or 1 when either is 0 or below.
   f32 AspectRatio() const;
+  // Makes near, far and fov a frustum whose matrices are finite: a near plane that is not a
+  // number becomes 0.1, else it is kept in [kMinNearPlane, kMaxNearPlane]; a far plane that is
+  // not beyond the near one (or not a number) becomes near + kFallbackDepth, one beyond
+  // kMaxFarPlane becomes that; a field of view that is not a number becomes 30, else it is kept
+  // in [kMinFieldOfView, kMaxFieldOfView]. True when anything changed (projectionChanged is set
+  // then). The matrix operations below call it first.
+  bool ClampFrustum();
   // The perspective projection, recomputed and stored while projectionChanged is set (the flag
   // stays set), else the stored one. With t = near x tan(fov) and r = t x aspect: [0] = near / r,
   // [5] = near / t, [10] = -(far + near) / (far - near), [11] = -1,

@@ -109,8 +109,7 @@ bool RendererInit(std::shared_ptr<OpenGLContext> context, const RendererStartup&
   CreateViewFrameBuffer(kGameViewFrameBuffer, true);
   CreateViewFrameBuffer(kEditorViewFrameBuffer, false);
 
-  // Stand-in for `TextRenderer::Init`(Vantor::shaderLibrary), which comes with the text
-  // renderer: it is called here, after the framebuffers and before the GL state below.
+  textRenderer.Init(shaderLibrary);
 
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glEnable(GL_DEPTH_TEST);
@@ -191,9 +190,15 @@ void RendererShutdown() {
   // packet find it undrawable.
   ReleaseAllPackets();
 
-  // The line batcher's buffers go with their GL objects while the context is current (at
-  // program exit there is no context left to delete them on). The text renderer
-  // (`TextRenderer::Shutdown`, glyph textures and buffers) is released here too once it exists.
+  // The glyph textures and the text buffers go while the context is current (without one, only
+  // the fonts are forgotten).
+  if (gl) {
+    textRenderer.Shutdown();
+  } else {
+    textRenderer.Forget();
+  }
+  // The line batcher's buffers go with their GL objects while the context is current (at program
+  // exit there is no context left to delete them on).
   lineBatcher.Shutdown(gl);
 
   if (gl) DeleteFrameObjects();

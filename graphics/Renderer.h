@@ -28,9 +28,10 @@ struct RendererStartup {
 };
 
 // Starts the renderer on `window`: configured size, context, programs, uniform locations,
-// framebuffers 0 (RGBA32F + depth-stencil) and 1 (RGBA8 + depth-stencil), GL state. A previous
-// start-up is shut down first. False, with the reason logged on "APP" and nothing left behind,
-// when the context cannot be created: no GL call is made then.
+// framebuffers 0 (RGBA32F + depth-stencil) and 1 (RGBA8 + depth-stencil), the text renderer, GL
+// state (fonts are loaded later, by Vantor::GenerateFonts). A previous start-up is shut down
+// first. False, with the reason logged on "APP" and nothing left behind, when the context cannot
+// be created: no GL call is made then.
 bool RendererInit(SDL_Window* window, const RendererStartup& startup);
 // The same start-up on a context object made elsewhere (the tests' EGL context).
 bool RendererInit(std::shared_ptr<OpenGLContext> context, const RendererStartup& startup);
@@ -48,10 +49,11 @@ void ResizeViewport(i32 width, i32 height);
 // excluded); false when there is no context or it has no drawable.
 bool ResizeViewportToDrawable();
 
-// Deletes every GL object of the renderer (textures, framebuffers, packets, G-buffers, shadow
-// map, screen quad, shaders and programs), empties the tables (the camera and light records too)
-// and makes every packet slot fresh, then releases the context. Without a context only the
-// tables are emptied. The geometry instances and the batches stay.
+// Deletes every GL object of the renderer (textures, framebuffers, packets, glyph textures and
+// text buffers, G-buffers, shadow map, screen quad, shaders and programs), empties the tables
+// (the camera and light records and the fonts too) and makes every packet slot fresh, then
+// releases the context. Without a context only the tables are emptied. The geometry instances,
+// the text records and the batches stay.
 void RendererShutdown();
 
 }  // namespace Vantor

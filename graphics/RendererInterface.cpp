@@ -133,6 +133,15 @@ void SetLightEnabled(u64 id, bool enabled) {
   if (RenderLight* light = GetLight(id)) light->enabled = enabled ? 1 : 0;
 }
 
+TextInstance* GetTextInstance(u64 id) {
+  const auto found = textInstances.find(id);
+  return found != textInstances.end() ? &found->second : nullptr;
+}
+
+TextInstance* AddTextInstance(u64 id) { return &textInstances.try_emplace(id).first->second; }
+
+void RemoveTextInstance(u64 id) { textInstances.erase(id); }
+
 void DrawWireBox(const Core::Math::Mat4x4& matrix, const Core::Math::Vec3 (&c)[8]) {
   const Color4 green{0.0f, 1.0f, 0.0f, 1.0f};
   lineBatcher.lineWidth = 2;

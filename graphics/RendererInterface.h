@@ -1,7 +1,7 @@
 // The operations the engine's systems call on the renderer's tables: geometry instances (create,
-// remove, transform, packets, textures, material) and the lookups on the camera, framebuffer and
-// light tables. There is no renderer object; these are free functions on the globals of
-// RendererState.h.
+// remove, transform, packets, textures, material), the lookups on the camera, framebuffer and
+// light tables, and the text records. There is no renderer object; these are free functions on
+// the globals of RendererState.h.
 //
 // An instance lives from CreateGeometryInstance to RemoveGeometryInstance, or until the whole map
 // is cleared when play stops. It is drawn once its owner has set its packets. Every setter and
@@ -18,6 +18,7 @@
 #include "core/Types.h"
 #include "graphics/GeometryInstance.h"
 #include "graphics/LightsCameras.h"
+#include "graphics/TextRenderer.h"
 #include "graphics/Texture.h"
 
 namespace Vantor {
@@ -62,6 +63,14 @@ void AttachFrameBufferCamera(i32 frameBufferId, u64 camera, bool replaceFirst);
 RenderLight* GetLight(u64 id);
 // Sets the light's enabled flag.
 void SetLightEnabled(u64 id, bool enabled);
+
+// The text record of entity `id` in Vantor::textInstances, or null.
+TextInstance* GetTextInstance(u64 id);
+// Files a default text record (active, empty text and font name, unit scale, white) under `id`
+// unless it has one already; returns the entity's record.
+TextInstance* AddTextInstance(u64 id);
+// Erases the text record of `id`.
+void RemoveTextInstance(u64 id);
 
 // Debug shapes on Vantor::lineBatcher (line width 2, into the set its target names), transformed
 // by `matrix`.

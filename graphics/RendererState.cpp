@@ -23,6 +23,8 @@ DynamicBatching dynamicBatch;
 StaticBatching staticBatch;
 UIBatching uiBatch;
 PreviewBatching previewBatch;
+std::unordered_map<u64, TextInstance> textInstances;
+TextRenderer textRenderer;
 LightFBOList_Point pointShadowTargets;
 LightFBOList_Dir dirShadowTargets;
 bool useLightOptimizer = false;

@@ -8,12 +8,9 @@
 //
 // Everything here belongs to the main thread, which owns the OpenGL context.
 //
-// The geometry instances and the batches are not touched by the shutdown (they hold no GL
-// objects); the packet slots are made fresh by it, their GL objects deleted.
-//
-// Still to come with the records they hold (each added here, and emptied by RendererShutdown
-// before the context goes): the text records and renderer (`Vantor::textInstances`,
-// `Vantor::textRenderer`).
+// The geometry instances, the text records and the batches are not touched by the shutdown (they
+// hold no GL objects); the packet slots are made fresh by it, their GL objects deleted, and the
+// text renderer releases its fonts and buffers, the line batcher its buffers.
 #pragma once
 #include <array>
 #include <map>
@@ -32,6 +29,7 @@
 #include "graphics/OpenGLContext.h"
 #include "graphics/ShaderLibrary.h"
 #include "graphics/ShaderUniforms.h"
+#include "graphics/TextRenderer.h"
 #include "graphics/Texture.h"
 
 namespace Vantor {
@@ -99,6 +97,8 @@ extern DynamicBatching dynamicBatch;               // every instance that is not
 extern StaticBatching staticBatch;                 // refreshed and cleared, never filled
 extern UIBatching uiBatch;                         // every screen-space UI instance
 extern PreviewBatching previewBatch;               // made, never used
+extern std::unordered_map<u64, TextInstance> textInstances;  // UI text entity id -> its text record
+extern TextRenderer textRenderer;                  // fonts and the text program
 extern LightFBOList_Point pointShadowTargets;      // point lights' shadow targets; stays empty
 extern LightFBOList_Dir dirShadowTargets;          // directional lights' shadow targets; stays empty
 extern bool useLightOptimizer;                     // RenderSettings "UseLightOptimizer"

@@ -6,7 +6,7 @@
 // nothing. Array elements are looked up one by one ("allBones[3]", "lights[2].radius"), as many
 // as the source's define says, so each vector's length is the number of elements a pass may set.
 // Uniforms looked up by name at the moment of use ("gDirShadowMap", the fog values, "gBase",
-// "gFlat", "textColor") are not kept here.
+// "gFlat") and the text renderer's own are not kept here.
 #pragma once
 #include <array>
 #include <vector>

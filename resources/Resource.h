@@ -50,7 +50,8 @@ public:
   RTTR_ENABLE()
 };
 
-// Registers every resource class with the reflection under its reflected name (the type names
-// of the resource type table: "Texture", "Model", "ModelAnim", ...), and the handle and asset
-// reference types ("ResourceHandle", "AssetObj"); later calls do nothing.
+// Registers this library's resource classes with the reflection under their reflected names
+// (the type names of their rows: "Texture", "Model", "Font"), and the handle and asset
+// reference types ("ResourceHandle", "AssetObj"); later calls do nothing. The other subsystems
+// register their own resource classes.
 void RegisterResourceReflection();

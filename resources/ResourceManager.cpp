@@ -74,10 +74,6 @@ void ResourceManager::RegisterType(const ResourceTypeEntry& entry) {
   types.emplace(entry.extension, &entry);
 }
 
-void ResourceManager::RegisterResourceTypes() {
-  for (const ResourceTypeEntry& entry : ResourceTypeTable()) RegisterType(entry);
-}
-
 const ResourceTypeEntry* ResourceManager::TypeOfPath(const std::string& path) const {
   const auto it = types.find(Core::GetExtensionString(path));
   return it == types.end() ? nullptr : it->second;

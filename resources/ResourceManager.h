@@ -67,10 +67,9 @@ public:
   static void SetActive(ResourceManager* manager);
 
   // Enters one row into `types`; an extension already entered keeps its first row. The row must
-  // outlive the manager.
+  // outlive the manager. The engine enters the rows of every subsystem at start-up
+  // (engine/ResourceTypeTable.h).
   void RegisterType(const ResourceTypeEntry& entry);
-  // Enters the twelve rows of ResourceTypeTable() in the table's order.
-  void RegisterResourceTypes();
 
   // The start-up registration: logs "Loading resources...", registers every file below "Assets"
   // (as RegisterAssetFile does), logs "Resources loaded.", then runs ScanAssets. A missing or

@@ -1,6 +1,7 @@
-// Registration of the resource classes with RTTR, run once. Their names are what the editor
-// shows as the kind of a resource slot. The scene resources, the placeholders and the handle
-// types register in their own files (each registration file takes seconds to compile).
+// Registration of this library's resource classes with RTTR, run once. Their names are what the
+// editor shows as the kind of a resource slot; the other subsystems register the names of their
+// own resource classes. The handle types register in their own file (each registration file
+// takes seconds to compile).
 #include <mutex>
 
 #include <rttr/registration>
@@ -9,10 +10,8 @@
 #include "resources/Model.h"
 #include "resources/Resource.h"
 #include "resources/Texture.h"
-#include "scene/SceneReflection.h"
 
-// Defined in PlaceholderReflection.cpp and HandleReflection.cpp.
-void RegisterPlaceholderResourceReflection();
+// Defined in HandleReflection.cpp.
 void RegisterHandleReflection();
 
 void RegisterResourceReflection() {
@@ -21,8 +20,6 @@ void RegisterResourceReflection() {
     rttr::registration::class_<Texture>("Texture");
     rttr::registration::class_<Model>("Model");
     rttr::registration::class_<Font>("Font");
-    Quor::RegisterSceneResourceReflection();
-    RegisterPlaceholderResourceReflection();
     RegisterHandleReflection();
   });
 }

@@ -9,7 +9,6 @@
 #include "ecs/Archetype.h"
 #include "ecs/ComponentFamily.h"
 #include "ecs/Entity.h"
-#include "ecs/HierarchyHooks.h"
 #include "ecs/World.h"
 #include "scene/Children.h"
 #include "scene/Parent.h"
@@ -405,30 +404,6 @@ bool MoveDown(Zolt::World& world, u64 e) {
   s.e.children->Previous = n;
   nn.children->Next = e;
   return true;
-}
-
-namespace {
-
-void UnparentHook(Zolt::World& world, u64 child) { Unparent(world, child); }
-
-void ResetParentMatrixHook(Zolt::World& world, u64 entity) {
-  if (Transform* t = Zolt::World::GetComponent<Transform>(&world, entity)) {
-    t->SetParentMatrix(Mat4x4::Identity());
-    // The copies of the old parent's pose go too, or the setters would still apply them.
-    t->ParentPosition = Vec3(0.0f, 0.0f, 0.0f);
-    t->ParentScale = Vec3(1.0f, 1.0f, 1.0f);
-    t->ParentRotation = Quaternion();
-    t->ParentEulerAngles = Vec3(0.0f, 0.0f, 0.0f);
-  }
-}
-
-}  // namespace
-
-void InstallWorldHooks() {
-  Zolt::HierarchyHooks hooks;
-  hooks.unparent = &UnparentHook;
-  hooks.resetParentMatrix = &ResetParentMatrixHook;
-  Zolt::SetHierarchyHooks(hooks);
 }
 
 }  // namespace Quor::Hierarchy

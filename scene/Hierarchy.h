@@ -84,10 +84,12 @@ bool MoveDown(Zolt::World& world, u64 id);
 // True when `ancestor` is `id`'s parent, its parent's parent, and so on.
 bool IsAncestor(Zolt::World& world, u64 ancestor, u64 id);
 
-// Installs the world's two hierarchy steps (ecs/HierarchyHooks.h): destroying a child detaches
-// it with Unparent (its world transform kept), and the top copy of a cloned child gets an
-// identity parent matrix (so its local pose becomes its world pose) and loses its copies of the
-// old parent's pose. Called once at start-up, before any other thread uses a world.
+// Installs the world's hierarchy steps (ecs/HierarchyHooks.h, scene/HierarchyHooks.cpp): a
+// destruction takes the descendants along, children first; destroying a child detaches it with
+// Unparent (its world transform kept); the top copy of a cloned child gets an identity parent
+// matrix (so its local pose becomes its world pose), loses its copies of the old parent's pose
+// and its Children; a clone copies the source's children in sibling order. Called once at
+// start-up, before any other thread uses a world.
 void InstallWorldHooks();
 
 }  // namespace Hierarchy

@@ -142,8 +142,7 @@ u64 SceneManager::SubsceneOf(u64 entity) const {
   if (!scene) return 0;
   for (const u64 guid : scene->subscenes) {
     const std::shared_ptr<Subscene> subscene = Find<Subscene>(context.resources, guid);
-    if (subscene && std::find(subscene->entities.begin(), subscene->entities.end(), entity) !=
-                        subscene->entities.end()) {
+    if (subscene && subscene->entities.Contains(entity)) {
       return guid;
     }
   }

@@ -1,7 +1,8 @@
-// The scene components' registrations, run once.
+// The scene library's registrations, run once.
 #include "scene/SceneReflection.h"
 
 #include "core/Reflection.h"
+#include "resources/Resource.h"
 #include "scene/CatmullRomSpline3D.h"
 #include "scene/Transform.h"
 
@@ -9,9 +10,11 @@ namespace Quor {
 
 void RegisterSceneReflection() {
   Core::RegisterCoreReflection();
+  RegisterResourceReflection();
   RegisterTransformReflection();
   RegisterHierarchyReflection();
   RegisterSplineReflection();
+  RegisterSceneResourceReflection();
 }
 
 }  // namespace Quor

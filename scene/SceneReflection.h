@@ -1,11 +1,12 @@
-// The reflection registrations of the scene components. Registrations are explicit calls made at
+// The reflection registrations of the scene components and resource classes. Registrations are explicit calls made at
 // start-up (and by tests), never static initialisers, which the linker drops from static
 // libraries.
 #pragma once
 
 namespace Quor {
 
-// Registers every scene component type (Transform, Parent, Children, CatmullRomSpline3D); later
+// Registers the resources library's types (RegisterResourceReflection), every scene component
+// type (Transform, Parent, Children, CatmullRomSpline3D) and the scene resource classes; later
 // calls do nothing.
 void RegisterSceneReflection();
 
@@ -14,8 +15,8 @@ void RegisterSceneReflection();
 void RegisterHierarchyReflection();
 
 // Registers the scene resource classes Subscene, Scene and Prefab (with its property "Entity")
-// under their reflected names. Called once by RegisterResourceReflection (resources/Resource.h),
-// which registers every resource class.
+// under their reflected names, the type names of their rows (scene/SceneResourceTypes.h); later
+// calls do nothing.
 void RegisterSceneResourceReflection();
 
 }  // namespace Quor

@@ -1,5 +1,7 @@
-// Reflected names of the scene resource classes: the type names of the resource type table
-// (resources/ResourceTypes.h), which the editor shows as the kind of a resource slot.
+// Reflected names of the scene resource classes: the type names of their rows of the resource
+// type table (scene/SceneResourceTypes.h), which the editor shows as the kind of a resource slot.
+#include <mutex>
+
 #include <rttr/registration>
 
 #include "scene/Prefab.h"
@@ -10,9 +12,12 @@
 namespace Quor {
 
 void RegisterSceneResourceReflection() {
-  rttr::registration::class_<Subscene>("Subscene");
-  rttr::registration::class_<Scene>("Scene");
-  rttr::registration::class_<Prefab>("Prefab").property("Entity", &Prefab::Entity);
+  static std::once_flag once;
+  std::call_once(once, [] {
+    rttr::registration::class_<Subscene>("Subscene");
+    rttr::registration::class_<Scene>("Scene");
+    rttr::registration::class_<Prefab>("Prefab").property("Entity", &Prefab::Entity);
+  });
 }
 
 }  // namespace Quor

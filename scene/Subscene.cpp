@@ -2,7 +2,8 @@
 // into them (see Subscene.h).
 #include "scene/Subscene.h"
 
-#include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "core/JsonArchive.h"
 #include "core/Log.h"
@@ -21,17 +22,30 @@ constexpr const char* kKind = "Sub-scene";
 constexpr const char* kEntitiesKey = "Entities";
 
 // True when the parent links above `id` end at a live entity without a parent. False when a
-// link names a missing entity or the links come back to `id` or never end (a cycle read from a
-// file): such an entity is destroyed by no root.
-bool ReachesRoot(Zolt::World& world, u64 id) {
+// link names a missing entity or the links come back on themselves or never end (a cycle read
+// from a file): such an entity is destroyed by no root. Every entity walked is remembered in
+// `known` with its answer, so one unload walks each link once however deep its hierarchies are.
+bool ReachesRoot(Zolt::World& world, u64 id, std::unordered_map<u64, bool>& known) {
+  std::vector<u64> path;  // the entities walked, each marked "no" until the answer is known
   u64 current = id;
+  bool reaches = false;
   for (u32 steps = 0; steps < Quor::Hierarchy::kMaxLinks; ++steps) {
+    if (const auto found = known.find(current); found != known.end()) {
+      reaches = found->second;  // an earlier answer, or a cycle back into this walk
+      break;
+    }
     const Quor::Children* links = Zolt::World::GetComponent<Quor::Children>(&world, current);
-    if (links == nullptr) return true;
+    if (links == nullptr) {
+      reaches = true;  // a root
+      break;
+    }
+    known.emplace(current, false);
+    path.push_back(current);
     current = links->Parent.num;
-    if (current == id || !world.entityManager.EntityExists(current)) return false;
+    if (!world.entityManager.EntityExists(current)) break;
   }
-  return false;
+  for (const u64 walked : path) known[walked] = reaches;
+  return reaches;
 }
 
 // The registered sub-scene `guid`, or null, without warnings.
@@ -88,9 +102,10 @@ bool Subscene::Load() {
 bool Subscene::Unload() {
   if (Zolt::World* world = SceneManager::ActiveWorld()) {
     Zolt::EntityManager& manager = world->entityManager;
+    std::unordered_map<u64, bool> known;  // which walked entities reach a root
     for (const u64 id : entities) {
       if (!manager.EntityExists(id)) continue;
-      if (!Zolt::World::HasComponent<Quor::Children>(world, id) || !ReachesRoot(*world, id)) {
+      if (!Zolt::World::HasComponent<Quor::Children>(world, id) || !ReachesRoot(*world, id, known)) {
         manager.DestroyEntity(id);
       }
     }
@@ -155,10 +170,7 @@ void Subscene::Disable() {
 bool RemoveEntityFromSubscene(u64 entity, u64 subscene) {
   const std::shared_ptr<Subscene> target = FindQuietly(subscene);
   if (!target) return false;
-  const auto it = std::find(target->entities.begin(), target->entities.end(), entity);
-  if (it == target->entities.end()) return false;
-  target->entities.erase(it);
-  return true;
+  return target->entities.Remove(entity);
 }
 
 void AddEntityToSubscene(u64 entity, u64 subscene) {

@@ -11,7 +11,7 @@
 //
 // The list is kept by the scene manager's handlers (scene/SceneManager.h): every created entity
 // is appended to the current scene's active sub-scene, and destroyed entities and those that
-// become part of a prefab master leave it. Loading therefore only creates the entities; the
+// become part of a prefab master leave it, each in constant time (scene/EntityList.h). Loading therefore only creates the entities; the
 // scene makes the sub-scene active while it loads (scene/Scene.h).
 //
 // Records are outside input: a record the world's reader cannot use is skipped with a warning,
@@ -21,10 +21,9 @@
 // listed entity whose parent links reach no root, so nothing is left behind and no walk runs
 // forever. Main thread only.
 #pragma once
-#include <vector>
-
 #include "core/Types.h"
 #include "resources/Resource.h"
+#include "scene/EntityList.h"
 
 class Subscene : public Resource {
 public:
@@ -51,8 +50,8 @@ public:
   // sub-scene disabled. Nothing when already disabled.
   void Disable();
 
-  std::vector<u64> entities;  // every entity of the sub-scene, roots and descendants, in filing order
-  bool disabled = false;      // true while the sub-scene is disabled
+  EntityList entities;    // every entity of the sub-scene, roots and descendants, in filing order
+  bool disabled = false;  // true while the sub-scene is disabled
 
   RTTR_ENABLE(Resource)
 
@@ -61,8 +60,8 @@ private:
 };
 
 // Removes the first occurrence of `entity` from the list of sub-scene `subscene` (the following
-// ids keep their order). True when it was there; false also when `subscene` is not a registered
-// sub-scene.
+// ids keep their order), in constant time. True when it was there; false also when `subscene` is
+// not a registered sub-scene.
 bool RemoveEntityFromSubscene(u64 entity, u64 subscene);
 // Appends `entity` to the list of sub-scene `subscene`; nothing when it is not a registered
 // sub-scene.

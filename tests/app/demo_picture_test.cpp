@@ -18,8 +18,8 @@
 
 #include "core/Event.h"
 #include "core/Scheduler.h"
+#include "core/WindowEvents.h"
 #include "engine/Engine.h"
-#include "engine/WindowEvents.h"
 #include "graphics/Light.h"
 #include "graphics/RendererState.h"
 

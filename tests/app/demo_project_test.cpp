@@ -25,6 +25,7 @@
 #include "ecs/EcsContext.h"
 #include "ecs/Entity.h"
 #include "engine/Engine.h"
+#include "engine/ResourceTypeTable.h"
 #include "engine/Settings.h"
 #include "graphics/Camera.h"
 #include "graphics/Light.h"
@@ -107,7 +108,7 @@ void WriteSettings() {
   config.Editor = false;
   ASSERT_TRUE(config.Save());
   ASSERT_TRUE(GeneralSettings().Save());
-  ASSERT_TRUE(RenderSettings().Save());
+  ASSERT_TRUE(SaveRenderSettings(RenderSettings()));
   ASSERT_TRUE(EditorSettings().Save());
   ASSERT_TRUE(AudioSettings().Save());
   PhysicsWorld physics;
@@ -174,7 +175,7 @@ void WriteMetas(const std::vector<std::pair<std::string, u64>>& files) {
     ASSERT_TRUE(Core::WriteStringToFile("{\"GUID\": " + std::to_string(guid) + ", \"Priority\": 3}", path + ".meta"));
   }
   ResourceManager resources;
-  resources.RegisterResourceTypes();
+  RegisterResourceTypes(resources);
   for (const auto& [path, guid] : files) {
     ASSERT_EQ(resources.RegisterAssetFile(path), guid) << path;
     resources.WriteMeta(guid);

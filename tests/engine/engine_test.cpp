@@ -16,6 +16,7 @@
 #include "core/Event.h"
 #include "core/FileUtils.h"
 #include "ecs/Entity.h"
+#include "editor/EditorSystem.h"
 #include "engine/EngineEvents.h"
 #include "platform/KeyCodes.h"
 #include "scene/PlayEvents.h"
@@ -85,8 +86,12 @@ std::vector<std::string> Ordered(const Timeline& timeline) {
 
 class EngineTest : public ::testing::Test {
 protected:
-  // Builds the engine on the recorded platform; the project folder is set up by the test first.
-  void Make() { engine = std::make_unique<QuorEngine>(scheduler, platform.Make()); }
+  // Builds the engine on the recorded platform, with the editor plugged in as the program does;
+  // the project folder is set up by the test first.
+  void Make() {
+    Quor::RegisterEditor();
+    engine = std::make_unique<QuorEngine>(scheduler, platform.Make());
+  }
   // Make, Init (expected to succeed) and a counting clock on the system list.
   void Start() {
     Make();
@@ -109,7 +114,7 @@ protected:
     return updates;
   }
   // Runs one frame at window time `time` with `actions` in its message pump.
-  bool Frame(f32 time, std::vector<std::function<void(FakeWindow&)>> actions = {}) {
+  bool Frame(f64 time, std::vector<std::function<void(FakeWindow&)>> actions = {}) {
     window->time = time;
     for (auto& a : actions) window->OnNextPoll(std::move(a));
     return engine->RunFrame();
@@ -345,8 +350,9 @@ TEST_P(EngineRateTest, AnUnusableStepRateFallsBackToSixtyAndTheFrameEnds) {
   bool warned = false;
   for (const std::string& e : timeline.With("log CORE: Config \"SPS\"")) warned = !e.empty();
   EXPECT_EQ(warned, c.warned);
-  EXPECT_TRUE(Frame(2.0f));
-  EXPECT_EQ(engine->fixedSteps, static_cast<i32>(std::lround(2.0f * c.stepsPerSecond)));
+  EXPECT_TRUE(Frame(2.0));  // starts the clock
+  EXPECT_TRUE(Frame(2.2));
+  EXPECT_NEAR(engine->fixedSteps, std::lround(0.2f * c.stepsPerSecond), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineRateTest, ::testing::ValuesIn(kRateCases),
@@ -356,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineRateTest, ::testing::ValuesIn(kRateCases),
 
 // One frame of a clock case: what happens before it and what it must give.
 struct ClockFrame {
-  f32 time;                                         // window time of the frame
+  f64 time;                                         // window time of the frame
   std::function<void(QuorEngine&, EngineTest&)> before;  // changes made before the frame
   std::vector<std::function<void(FakeWindow&)>> pump;    // messages of the frame
   i32 steps;                                        // fixed steps counted
@@ -373,9 +379,9 @@ struct ClockCase {
 constexpr f32 kPeriod = 1.0f / 60.0f;
 
 const ClockCase kClockCases[] = {
-    // The first frame's delta covers the whole start-up (3 s at 60 steps per second); the count
-    // of 180 subtractions of 1/60 may come out one short in float.
-    {"FirstFrameAfterALongStartUp", {{3.0f, nullptr, {}, 180, -1.0f, true, false}}},
+    // The clock starts with the first frame: a long start-up (3 s) is not caught up.
+    {"TheClockStartsWithTheFirstFrame",
+     {{3.0, nullptr, {}, 0, 0.0f, true, false}, {3.0 + kPeriod, nullptr, {}, 1, 0.0f, true, false}}},
     {"StepRequestWithTwoAndAHalfPeriodsStored",
      {{0.0f, nullptr, {}, 0, 0.0f, true, false},
       {0.25f * kPeriod,
@@ -426,6 +432,89 @@ TEST_P(EngineClockTest, FixedStepsFollowTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineClockTest, ::testing::ValuesIn(kClockCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A hitch (a frame that took `hitch` seconds) at `sps` steps per second: the frame catches up at
+// most kMaxFrameSeconds, drops the rest with a debug line, and the frames after it run one step
+// each again instead of falling further behind.
+struct CatchUpCase {
+  const char* name;
+  f32 sps;
+  f64 hitch;
+};
+
+const CatchUpCase kCatchUpCases[] = {
+    {"OneSecondAt60", 60.0f, 1.0},
+    {"TenSecondsAt60", 60.0f, 10.0},
+    {"OneSecondAt10000", 10000.0f, 1.0},
+    {"TenSecondsAt10000", 10000.0f, 10.0},
+};
+
+class EngineCatchUpTest : public EngineTest, public ::testing::WithParamInterface<CatchUpCase> {};
+
+TEST_P(EngineCatchUpTest, AHitchCatchesUpAtMostAQuarterSecond) {
+  const CatchUpCase& c = GetParam();
+  project.Write("Assets/Config/Config.ini", R"({"Console": false, "SPS": )" + std::to_string(c.sps) + "}");
+  Start();
+  const f64 period = engine->fixedDeltaTime;
+  f64 now = 100.0;
+  ASSERT_TRUE(Frame(now));  // starts the clock
+  TakeUpdates();
+  timeline.Clear();
+
+  now += c.hitch;
+  ASSERT_TRUE(Frame(now));
+  const i32 bound = static_cast<i32>(kMaxFrameSeconds * c.sps);
+  EXPECT_LE(engine->fixedSteps, bound);
+  EXPECT_GE(engine->fixedSteps, bound - 1);
+  EXPECT_FLOAT_EQ(engine->deltaTime, kMaxFrameSeconds);
+  EXPECT_GE(engine->accumulator, 0.0f);
+  EXPECT_LT(engine->accumulator, engine->fixedDeltaTime * 1.5f);
+  EXPECT_EQ(TakeUpdates(), 14 + 7 * engine->fixedSteps);
+  EXPECT_EQ(timeline.With("log CORE: Fell behind: ").size(), 1u);
+
+  // The frames after it are ordinary again: one period, one step, nothing dropped.
+  for (int frame = 0; frame < 3; ++frame) {
+    now += period;
+    ASSERT_TRUE(Frame(now));
+    EXPECT_NEAR(engine->fixedSteps, 1, 1) << "frame " << frame;
+    EXPECT_LE(engine->accumulator, engine->fixedDeltaTime * 2.0f);
+  }
+  EXPECT_EQ(timeline.With("log CORE: Fell behind: ").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineCatchUpTest, ::testing::ValuesIn(kCatchUpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, AStepRequestWhileFarBehindStillMakesOneStepAndTheAccumulatorStaysBounded) {
+  project.Write("Assets/Config/Config.ini", R"({"Console": false})");
+  Start();
+  ASSERT_TRUE(Frame(0.0));
+  // Paused stepping keeps the accumulator: ten step requests over ten seconds of frames.
+  for (int frame = 1; frame <= 10; ++frame) {
+    engine->sceneManager.stepRequest = true;
+    ASSERT_TRUE(Frame(frame * 1.0));
+    EXPECT_EQ(engine->fixedSteps, 1);
+    EXPECT_LE(engine->accumulator, kMaxFrameSeconds);
+  }
+  ASSERT_TRUE(Frame(10.0));  // no request: the stored quarter second, and no more
+  EXPECT_NEAR(engine->fixedSteps, static_cast<i32>(kMaxFrameSeconds * 60.0f), 1);
+}
+
+TEST_F(EngineTest, DeltasStayExactAfterTenHoursOfRunning) {
+  project.Write("Assets/Config/Config.ini", R"({"Console": false})");
+  Start();
+  // At ten hours a float time has steps of about 4 ms; a 240 Hz frame is about 4.2 ms.
+  const f64 start = 36000.0;
+  const f64 frame = 1.0 / 240.0;
+  ASSERT_TRUE(Frame(start));
+  i32 steps = 0;
+  for (int i = 1; i <= 240; ++i) {
+    ASSERT_TRUE(Frame(start + i * frame));
+    EXPECT_NEAR(engine->deltaTime, frame, 1e-6) << "frame " << i;
+    steps += engine->fixedSteps;
+  }
+  EXPECT_NEAR(steps, 60, 1) << "one second of frames makes one second of steps";
+}
 
 TEST_F(EngineTest, AnInactiveFrameDestroysNothingAndMakesNoSceneChange) {
   project.Write("Assets/Config/Config.ini", R"({"Console": false})");

@@ -129,14 +129,27 @@ struct SettingsFile {
   std::string (*defaultState)();
 };
 
+// The file operations of each object: its own members, or the engine's functions for the
+// renderer's settings.
+template <typename T>
+bool SaveOf(const T& settings) {
+  return settings.Save();
+}
+bool SaveOf(const RenderSettings& settings) { return SaveRenderSettings(settings); }
+template <typename T>
+bool LoadInto(T& settings) {
+  return settings.Load();
+}
+bool LoadInto(RenderSettings& settings) { return LoadRenderSettings(settings); }
+
 template <typename T>
 bool SaveDefaults() {
-  return T().Save();
+  return SaveOf(T());
 }
 template <typename T>
 bool LoadFresh(std::string& state) {
   T settings;
-  const bool read = settings.Load();
+  const bool read = LoadInto(settings);
   state = State(settings);
   return read;
 }
@@ -247,9 +260,9 @@ TEST_F(SettingsTest, SavedValuesLoadBackUnchanged) {
   render.TurnOffAllLights = true;
   render.ShadowRadius = 55.5f;
   render.renderResolution = 2;
-  ASSERT_TRUE(render.Save());
+  ASSERT_TRUE(SaveRenderSettings(render));
   RenderSettings readRender;
-  EXPECT_TRUE(readRender.Load());
+  EXPECT_TRUE(LoadRenderSettings(readRender));
   EXPECT_EQ(State(readRender), State(render));
 
   EditorSettings editor;

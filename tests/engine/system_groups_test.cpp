@@ -69,11 +69,19 @@ class SystemGroupsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     project.Write("Assets/Config/Config.ini", R"({"Console": false, "Editor": false})");
+    Quor::RegisterEditor();  // as the program does
+    Start();
+  }
+  void TearDown() override {
+    engine->Shutdown();
+    Quor::RegisterEditor();
+  }
+  void Start() {
+    if (engine != nullptr) engine->Shutdown();
     engine = std::make_unique<QuorEngine>(scheduler, platform.Make());
     ASSERT_TRUE(engine->Init());
     list = &engine->World()->systemList;
   }
-  void TearDown() override { engine->Shutdown(); }
 
   TestSupport::ProjectFolder project;
   TestSupport::Timeline timeline;
@@ -97,6 +105,16 @@ TEST_F(SystemGroupsTest, TwentyOneSystemsInRunOrderWithTheirDisplayAndTimingName
   }
   EXPECT_EQ(list->fixedBegin, 0u);
   EXPECT_EQ(list->fixedEnd, 7u);
+}
+
+TEST_F(SystemGroupsTest, WithoutARegisteredEditorTheEditorGroupIsEmptyAndSaysSo) {
+  SetEditorSystemFactory(nullptr);
+  timeline.Clear();
+  Start();
+  ASSERT_EQ(list->systems.size(), kRunOrder.size() - 1);
+  EXPECT_EQ(std::type_index(typeid(*list->systems[17])), std::type_index(typeid(Quor::DebugBVUpdater)));
+  EXPECT_EQ(timeline.With("log CORE: No editor"),
+            std::vector<std::string>{"log CORE: No editor is registered; the editor group is empty"});
 }
 
 TEST_F(SystemGroupsTest, TheTwoParentingSystemsAreSeparateObjectsWithTheirOwnTimings) {

@@ -1,6 +1,6 @@
 // The camera system: the editor camera and the light settings at start-up, records and fogs of
 // new cameras, the main camera and its switch, orbiting and following cameras, removal, window
-// resizes and the light optimizer's centre of attention.
+// resizes, the light optimizer's centre of attention, and bad clipping planes drawn clamped.
 #include "graphics/CameraSystem.h"
 
 #include <algorithm>
@@ -11,10 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "core/Event.h"
-#include "engine/WindowEvents.h"
+#include "core/WindowEvents.h"
 #include "graphics/RendererInterface.h"
 #include "graphics/RendererState.h"
 #include "scene/Transform.h"
+#include "support/TestFiles.h"
 #include "support/RenderWorld.h"
 
 namespace {
@@ -279,6 +280,37 @@ TEST_F(CameraSystemTest, ACameraWithoutHeightKeepsFiniteMatrices) {
   Vantor::RenderCamera& r = *Vantor::GetCamera(id);
   EXPECT_EQ(r.height, 0);
   for (f32 e : r.GetProjectionMatrix().m) EXPECT_TRUE(std::isfinite(e));
+}
+
+TEST_F(CameraSystemTest, ABadFrustumIsDrawnClampedWithOneWarningPerCamera) {
+  system.Init();
+  const u64 bad = CameraEntity();
+  const u64 other = CameraEntity();
+  VantorTest::AppLogCapture log;
+  CameraOf(bad).SetNearPlane(0.0f);
+  CameraOf(bad).SetFOV(180.0f);
+  CameraOf(other).SetFarPlane(CameraOf(other).NearPlane);
+  for (int frame = 0; frame < 3; ++frame) {
+    CameraOf(bad).dirty = true;  // copied again every frame
+    CameraOf(other).dirty = true;
+    system.Update();
+  }
+  const Vantor::RenderCamera& r = *Vantor::GetCamera(bad);
+  EXPECT_FLOAT_EQ(r.nearPlane, Vantor::kMinNearPlane);
+  EXPECT_FLOAT_EQ(r.fov, Vantor::kMaxFieldOfView);
+  EXPECT_FLOAT_EQ(CameraOf(bad).NearPlane, 0.0f) << "the component keeps what its file says";
+  EXPECT_FLOAT_EQ(CameraOf(bad).FOV, 180.0f);
+  EXPECT_GT(Vantor::GetCamera(other)->farPlane, Vantor::GetCamera(other)->nearPlane);
+
+  const std::string text = log.Text();
+  auto count = [&text](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Camera " + std::to_string(bad) + ": NearPlane 0, FarPlane 100 and FOV 180 make no view"), 1u)
+      << text;
+  EXPECT_EQ(count("Camera " + std::to_string(other) + ": "), 1u) << text;
 }
 
 TEST_F(CameraSystemTest, RemovingTheMainCameraEmptiesTheGameView) {

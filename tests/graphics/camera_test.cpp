@@ -1,4 +1,4 @@
-// The Camera component: defaults, setters (dirty, nothing clamped), member-wise copies, and the
+// The Camera component: defaults, setters (dirty, values kept as written), member-wise copies, and the
 // JSON form of the entity records (only the ten reflected settings; the orbit angles never).
 #include "graphics/Camera.h"
 
@@ -55,7 +55,7 @@ TEST_F(CameraComponentTest, EverySetterStoresAsGivenAndRaisesDirty) {
   c.SetHeight(0);
   c.SetNearPlane(50.0f);
   c.SetFarPlane(1.0f);
-  EXPECT_EQ(c.Height, 0u) << "nothing is clamped";
+  EXPECT_EQ(c.Height, 0u) << "kept as written; the renderer's record draws a valid frustum";
   EXPECT_FLOAT_EQ(c.NearPlane, 50.0f);
   EXPECT_FLOAT_EQ(c.FarPlane, 1.0f);
 }

@@ -1,12 +1,14 @@
 // The renderer's camera and light records: the record defaults, the projection, UI matrices and
-// look-at against hand-computed values, orbiting, the screen-to-world point, the frustum planes
-// against points and boxes inside and outside the view, the instance cull test, and the shadow
-// target lists.
+// look-at against hand-computed values, the frustum that bad clipping planes and fields of view
+// are drawn with, orbiting, the screen-to-world point, the frustum planes against points and
+// boxes inside and outside the view, the instance cull test, and the shadow target lists.
 #include "graphics/LightsCameras.h"
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,83 @@ TEST(CameraMatrices, APictureWithoutHeightGivesFiniteMatrices) {
     EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z));
     if (size.first <= 0 && size.second <= 0) ExpectNear(point, {0, 0, 9.9f});
   }
+}
+
+// Clipping planes and fields of view that make no frustum, and the frustum they are drawn with.
+struct BadFrustum {
+  const char* name;
+  f32 nearPlane, farPlane, fov;              // as a component or a script set them
+  f32 drawnNear, drawnFar, drawnFov;         // what the record is drawn with
+};
+
+constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
+constexpr f32 kInf = std::numeric_limits<f32>::infinity();
+
+const BadFrustum kBadFrustums[] = {
+    {"NearEqualsFar", 1.0f, 1.0f, 30.0f, 1.0f, 101.0f, 30.0f},
+    {"FarBeforeNear", 50.0f, 1.0f, 30.0f, 50.0f, 150.0f, 30.0f},
+    {"NearZero", 0.0f, 100.0f, 30.0f, Vantor::kMinNearPlane, 100.0f, 30.0f},
+    {"NearNegative", -2.0f, 100.0f, 30.0f, Vantor::kMinNearPlane, 100.0f, 30.0f},
+    {"BothZero", 0.0f, 0.0f, 30.0f, Vantor::kMinNearPlane, Vantor::kMinNearPlane + 100.0f, 30.0f},
+    {"FovZero", 0.1f, 100.0f, 0.0f, 0.1f, 100.0f, Vantor::kMinFieldOfView},
+    {"FovNegative", 0.1f, 100.0f, -30.0f, 0.1f, 100.0f, Vantor::kMinFieldOfView},
+    {"FovQuarterTurn", 0.1f, 100.0f, 90.0f, 0.1f, 100.0f, Vantor::kMaxFieldOfView},
+    {"Fov180", 0.1f, 100.0f, 180.0f, 0.1f, 100.0f, Vantor::kMaxFieldOfView},
+    {"NearNaN", kNaN, 100.0f, 30.0f, 0.1f, 100.0f, 30.0f},
+    {"FarNaN", 0.1f, kNaN, 30.0f, 0.1f, 100.1f, 30.0f},
+    {"FovNaN", 0.1f, 100.0f, kNaN, 0.1f, 100.0f, 30.0f},
+    {"FarInfinite", 0.1f, kInf, 30.0f, 0.1f, Vantor::kMaxFarPlane, 30.0f},
+    {"AllInfinite", kInf, kInf, kInf, Vantor::kMaxNearPlane, Vantor::kMaxFarPlane, Vantor::kMaxFieldOfView},
+    {"AllNaN", kNaN, kNaN, kNaN, 0.1f, 100.1f, 30.0f},
+};
+
+class CameraBadFrustumTest : public ::testing::TestWithParam<BadFrustum> {};
+
+TEST_P(CameraBadFrustumTest, IsDrawnWithTheNearestFrustumAndFiniteMatrices) {
+  const BadFrustum& b = GetParam();
+  RenderCamera c;
+  c.nearPlane = b.nearPlane;
+  c.farPlane = b.farPlane;
+  c.fov = b.fov;
+  c.projectionChanged = 0;
+  EXPECT_TRUE(c.ClampFrustum());
+  EXPECT_FLOAT_EQ(c.nearPlane, b.drawnNear);
+  EXPECT_FLOAT_EQ(c.farPlane, b.drawnFar);
+  EXPECT_FLOAT_EQ(c.fov, b.drawnFov);
+  EXPECT_EQ(c.projectionChanged, 1) << "the projection is rebuilt";
+  EXPECT_FALSE(c.ClampFrustum()) << "a clamped frustum stays as it is";
+
+  const Mat4x4 p = c.GetProjectionMatrix();
+  const Mat4x4 ui = c.GetUIProjectionMatrix();
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_TRUE(std::isfinite(p.m[i])) << "projection " << i;
+    EXPECT_TRUE(std::isfinite(ui.m[i])) << "UI projection " << i;
+  }
+  // A perspective that keeps what lies in front: depth maps near to -1 and far to +1.
+  EXPECT_GT(p.m[0], 0.0f);
+  EXPECT_GT(p.m[5], 0.0f);
+  const Vec4 nearPoint = Vantor::TransformColumnMajor(p, Vec4(0.0f, 0.0f, -c.nearPlane, 1.0f));
+  const Vec4 farPoint = Vantor::TransformColumnMajor(p, Vec4(0.0f, 0.0f, -c.farPlane, 1.0f));
+  EXPECT_NEAR(nearPoint.z / nearPoint.w, -1.0f, 1e-2f);
+  EXPECT_NEAR(farPoint.z / farPoint.w, 1.0f, 1e-2f);
+  const Vec3 centre = c.ScreenToWorldRay(800.0f, 450.0f);
+  EXPECT_TRUE(std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CameraBadFrustumTest, ::testing::ValuesIn(kBadFrustums),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CameraMatrices, AValidFrustumIsLeftAsItIs) {
+  RenderCamera c;
+  c.nearPlane = 0.5f;
+  c.farPlane = 5000.0f;
+  c.fov = 89.0f;
+  c.projectionChanged = 0;
+  EXPECT_FALSE(c.ClampFrustum());
+  EXPECT_EQ(c.projectionChanged, 0);
+  EXPECT_FLOAT_EQ(c.nearPlane, 0.5f);
+  EXPECT_FLOAT_EQ(c.farPlane, 5000.0f);
+  EXPECT_FLOAT_EQ(c.fov, 89.0f);
 }
 
 TEST(CameraMatrices, TheUIProjectionSpansOneUnitPerHundredPixels) {

@@ -102,7 +102,7 @@ TEST_F(ShaderLibraryTest, SettersReachTheCurrentProgramAndSkipWhatCannotBeSet) {
 
   // No program current: nothing is set and no GL error is raised.
   library.UseProgram("nosuchprogram");
-  EXPECT_EQ(library.UniformLocation("textColor"), -1);
+  EXPECT_EQ(library.UniformLocation("materialColor"), -1);
   library.SetInt(0, 1);
   library.SetUInt(0, 1u);
   library.SetFloat(0, 1.0f);
@@ -111,9 +111,9 @@ TEST_F(ShaderLibraryTest, SettersReachTheCurrentProgramAndSkipWhatCannotBeSet) {
   const f32 identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   library.SetMat4(0, identity);
 
-  library.UseProgram("freetypefont");
-  const u32 program = library.GetProgram("freetypefont");
-  const i32 color = library.UniformLocation("textColor");
+  library.UseProgram("uiforwardpass");
+  const u32 program = library.GetProgram("uiforwardpass");
+  const i32 color = library.UniformLocation("materialColor");
   ASSERT_GE(color, 0);
   library.SetVec4(color, Color4(0.1f, 0.2f, 0.3f, 0.4f));
   f32 got[4] = {};
@@ -122,7 +122,7 @@ TEST_F(ShaderLibraryTest, SettersReachTheCurrentProgramAndSkipWhatCannotBeSet) {
   EXPECT_FLOAT_EQ(got[3], 0.4f);
 
   // Matrices go as they are: column-major, no transpose.
-  const i32 projection = library.UniformLocation(std::string("projection"));
+  const i32 projection = library.UniformLocation(std::string("uiProjMat"));
   ASSERT_GE(projection, 0);
   f32 matrix[16] = {};
   for (int i = 0; i < 16; ++i) matrix[i] = static_cast<f32>(i);

@@ -170,7 +170,7 @@ TEST_F(UniformLocationsTest, UniformsSetByNameAtUseExistWithTheirTypes) {
       {"lightpass", "fogMaxDist", GL_FLOAT},          {"lightpass", "fogMinDist", GL_FLOAT},
       {"lightpass", "fogColor", GL_FLOAT_VEC4},       {"forwardpass", "fogOn", GL_INT},
       {"forwardpass", "fogColor", GL_FLOAT_VEC4},     {"flatdrawingrender", "gBase", GL_SAMPLER_2D},
-      {"flatdrawingrender", "gFlat", GL_SAMPLER_2D},  {"freetypefont", "textColor", GL_FLOAT_VEC4},
+      {"flatdrawingrender", "gFlat", GL_SAMPLER_2D},  {"freetypefont", "glyphArraySide", GL_FLOAT},
       {"freetypefont", "projection", GL_FLOAT_MAT4},  {"freetypefont", "view", GL_FLOAT_MAT4},
       {"debugdraw", "viewMat", GL_FLOAT_MAT4},        {"debugdraw", "projMat", GL_FLOAT_MAT4},
       {"pointshadow", "far_plane", GL_FLOAT},         {"pointshadow", "lightPos", GL_FLOAT_VEC3},

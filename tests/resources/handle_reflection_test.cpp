@@ -10,6 +10,8 @@
 
 #include "core/JsonArchive.h"
 #include "core/Log.h"
+#include "engine/Engine.h"
+#include "engine/ResourceTypeTable.h"
 #include "resources/AssetObj.h"
 #include "resources/ResourceHandle.h"
 #include "resources/ResourceManager.h"
@@ -38,9 +40,9 @@ void RegisterTexturedThing() {
 class HandleReflectionTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterResourceReflection();
+    RegisterEngineReflection();  // every resource class of the table
     RegisterTexturedThing();
-    manager.RegisterResourceTypes();
+    RegisterResourceTypes(manager);
     ResourceManager::SetActive(&manager);
     assets.Write("Assets/T.tex");
     assets.Write("Assets/T.tex.meta", TestSupport::MetaText(kTexture, 2));

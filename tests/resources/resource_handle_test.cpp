@@ -18,6 +18,8 @@
 #include "ecs/ComponentFamily.h"
 #include "ecs/EcsContext.h"
 #include "ecs/Entity.h"
+#include "engine/Engine.h"
+#include "engine/ResourceTypeTable.h"
 #include "resources/AssetObj.h"
 #include "resources/Model.h"
 #include "resources/ResourceManager.h"
@@ -35,8 +37,8 @@ constexpr u64 kT = 1003;  // a texture
 class ResourceHandleTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterResourceReflection();
-    manager.RegisterResourceTypes();
+    RegisterEngineReflection();  // every resource class of the table
+    RegisterResourceTypes(manager);
     ResourceManager::SetActive(&manager);
     Add("Assets/A.model", kA);
     Add("Assets/B.model", kB);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Log.h"
+#include "engine/ResourceTypeTable.h"
 #include "resources/ResourceHandle.h"
 #include "tests/resources/support/AssetsFolder.h"
 #include "tests/resources/support/StubResources.h"
@@ -27,7 +28,7 @@ class ResourceManagerConcurrencyTest : public ::testing::Test {
 protected:
   void SetUp() override {
     TestSupport::ResetStubs();
-    manager.RegisterResourceTypes();
+    RegisterResourceTypes(manager);
     manager.RegisterType(TestSupport::kStubType);
     ResourceManager::SetActive(&manager);
     for (u32 n = 1; n <= scheduler.WorkerCount(); ++n) scheduler.StartWorker(n);

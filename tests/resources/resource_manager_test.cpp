@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Log.h"
+#include "engine/Engine.h"
+#include "engine/ResourceTypeTable.h"
 #include "resources/ResourceHandle.h"
 #include "resources/Texture.h"
 #include "tests/resources/support/AssetsFolder.h"
@@ -30,9 +32,9 @@ constexpr u64 kMaxGuid = 18446744073709551615ull;
 class ResourceManagerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterResourceReflection();
+    RegisterEngineReflection();  // every resource class of the table
     TestSupport::ResetStubs();
-    manager.RegisterResourceTypes();
+    RegisterResourceTypes(manager);
     manager.RegisterType(TestSupport::kStubType);
     manager.RegisterType(TestSupport::kOnDemandStubType);
     ResourceManager::SetActive(&manager);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ResourceTypeTable.h"
 #include "resources/Model.h"
 #include "resources/ResourceHandle.h"
 #include "resources/ResourceManager.h"
@@ -422,7 +423,7 @@ class DATManagerModels : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterResourceReflection();
-    manager.RegisterResourceTypes();
+    RegisterResourceTypes(manager);
     ResourceManager::SetActive(&manager);
   }
   void TearDown() override { ResourceManager::SetActive(nullptr); }

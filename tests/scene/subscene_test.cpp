@@ -3,6 +3,9 @@
 // the filing functions.
 #include "scene/Subscene.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/Event.h"
@@ -155,6 +158,36 @@ TEST_F(SubsceneTest, LinksThatLoopOrNameMissingParentsNeitherHangNorLeaveEntitie
 
   ASSERT_TRUE(Sub()->Save());  // the walks of writing stay bounded too
   ASSERT_TRUE(Sub()->Unload());
+  world->entityManager.FlushDestroyedEntities();
+  EXPECT_TRUE(AllEntities().empty());
+}
+
+TEST_F(SubsceneTest, UnloadingDeepChainsQueuesEachRootOnceAndLeavesNothing) {
+  // A root with a chain of 300 below it, and a chain of 300 whose top names a missing parent,
+  // listed bottom first, so every walk up meets entities an earlier walk has answered.
+  const u64 root = Create("Root");
+  std::vector<u64> chain{root};
+  for (int i = 0; i < 300; ++i) {
+    chain.push_back(Create("Link"));
+    ASSERT_TRUE(Quor::Hierarchy::SetParent(*world, chain[chain.size() - 2], chain.back()));
+  }
+  std::vector<u64> orphans;
+  for (int i = 0; i < 300; ++i) {
+    orphans.push_back(Create("Orphan"));
+    if (i > 0) {
+      ASSERT_TRUE(Quor::Hierarchy::SetParent(*world, orphans[orphans.size() - 2], orphans.back()));
+    }
+  }
+  ASSERT_TRUE(Zolt::World::AddComponent<Quor::Children>(world, orphans.front()));
+  Zolt::World::GetComponent<Quor::Children>(world, orphans.front())->Parent = 77;
+  std::vector<u64> listed(chain.rbegin(), chain.rend());
+  listed.insert(listed.end(), orphans.rbegin(), orphans.rend());
+  LoadFrom(listed);
+
+  ASSERT_TRUE(Sub()->Unload());
+  const std::vector<u64> queued = world->entityManager.PendingDestroy();
+  EXPECT_EQ(std::count(queued.begin(), queued.end(), root), 1) << "the root is queued once, with its chain";
+  EXPECT_EQ(queued.front(), chain.back()) << "the deepest link goes first";
   world->entityManager.FlushDestroyedEntities();
   EXPECT_TRUE(AllEntities().empty());
 }

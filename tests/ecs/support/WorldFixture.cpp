@@ -6,6 +6,7 @@
 
 #include "core/Event.h"
 #include "ecs/World.h"
+#include "scene/Hierarchy.h"
 
 namespace ZoltTest {
 
@@ -34,6 +35,8 @@ void RegisterTestTypes(Zolt::EcsContext& context) {
 }
 
 void WorldFixture::SetUp() {
+  // The world's hierarchy steps (cascades, clones) come from the scene library's hooks.
+  Quor::Hierarchy::InstallWorldHooks();
   context = std::make_unique<Zolt::EcsContext>();
   RegisterTestTypes(*context);
   world = context->ActiveWorld();

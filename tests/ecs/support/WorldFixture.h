@@ -115,7 +115,7 @@ ZOLT_TEST_FILLER(25)
 
 namespace ZoltTest {
 
-// A world with the test types registered.
+// A world with the test types registered and the scene library's hierarchy hooks installed.
 class WorldFixture : public ::testing::Test {
 public:
   void SetUp() override;

@@ -111,7 +111,7 @@ class FakeWindow final : public IWindow {
 public:
   FakeWindow(Timeline* timeline, const WindowProps& props);
 
-  f32 time = 0.0f;                                       // what GetTime returns
+  f64 time = 0.0;                                         // what GetTimeSeconds returns
   std::vector<std::function<void(FakeWindow&)>> pending;  // actions of the next PollMessages
   int polls = 0;                                         // PollMessages calls so far
   const bool* editorShown = nullptr;                     // the flag the engine handed over
@@ -136,7 +136,7 @@ public:
   void ShowCursor(bool show) override;
   void SetCursor(const char* file) override;
   void SetIcon(const std::string& file) override;
-  f32 GetTime() const override { return time; }
+  f64 GetTimeSeconds() const override { return time; }
   SDL_Window** GetNativeHandle() override { return &handle; }
   std::unique_ptr<IInput>* GetInput() override { return &input; }
   void Maximize() override;

@@ -154,6 +154,7 @@ void AddCubeField(i32 count) {
 
 void ClearScene() {
   Vantor::geometryInstances.clear();
+  Vantor::textInstances.clear();
   for (Vantor::GeometryBatch* batch : std::initializer_list<Vantor::GeometryBatch*>{
            &Vantor::dynamicBatch, &Vantor::staticBatch, &Vantor::uiBatch, &Vantor::previewBatch}) {
     batch->Clear();

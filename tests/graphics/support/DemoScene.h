@@ -59,8 +59,8 @@ void BuildDemoScene(i32 width, i32 height);
 // `count` cubes 0.3 wide standing on the ground in a square grid over the ground's middle
 // 18 x 18 units, each its own shadow-casting instance, ids from kDemoFirstFieldCube.
 void AddCubeField(i32 count);
-// Empties the instances, the batches, the camera and light records, the views' camera lists and
-// the fogs.
+// Empties the instances, the text records, the batches, the camera and light records, the views'
+// camera lists and the fogs.
 void ClearScene();
 
 }  // namespace VantorTest

@@ -12,8 +12,8 @@
 #include "core/Types.h"
 #include "ecs/ComponentFamily.h"
 #include "ecs/EcsContext.h"
-#include "engine/Settings.h"
 #include "ecs/Tags.h"
+#include "graphics/RenderSettings.h"
 #include "graphics/RenderSystemsLink.h"
 #include "scene/Transform.h"
 

@@ -1,13 +1,14 @@
 // Resources for the render component and system tests, entered without files.
 #include "TestResources.h"
 
+#include "engine/ResourceTypeTable.h"
 #include "resources/Resource.h"
 
 namespace VantorTest {
 
 TestResources::TestResources() {
   RegisterResourceReflection();
-  manager.RegisterResourceTypes();
+  RegisterResourceTypes(manager);
   ResourceManager::SetActive(&manager);
 }
 

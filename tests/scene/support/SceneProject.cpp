@@ -8,6 +8,7 @@
 #include "core/JsonArchive.h"
 #include "ecs/Entity.h"
 #include "ecs/World.h"
+#include "engine/ResourceTypeTable.h"
 #include "scene/Prefab.h"
 #include "scene/Scene.h"
 #include "scene/Subscene.h"
@@ -20,7 +21,7 @@ void SceneProject::SetUp() {
   RegisterResourceReflection();
   folder = std::make_unique<TestSupport::AssetsFolder>();
   resources = std::make_unique<ResourceManager>();
-  resources->RegisterResourceTypes();
+  RegisterResourceTypes(*resources);
   ResourceManager::SetActive(resources.get());
   scenes = std::make_unique<SceneManager>(
       SceneContext{world, resources.get(), &editorShown, &editorEnabled, &timeScale});

@@ -1,5 +1,7 @@
-// The window and input events the window's message pump publishes (Core::Event channels), all on
-// the main thread. Sizes are client sizes; mouse positions are client coordinates, y downwards;
+// The window and input events the window's message pump (engine/Window.h) publishes
+// (Core::Event channels), all on the main thread. They live in core so that every subsystem
+// (the renderer's camera system, the UI, the editor) can subscribe without knowing the engine's
+// window. Sizes are client sizes; mouse positions are client coordinates, y downwards;
 // key codes are virtual-key codes (platform/KeyCodes.h); mouse buttons are 0 left, 1 right,
 // 2 middle, 3 and 4 the extra buttons.
 #pragma once

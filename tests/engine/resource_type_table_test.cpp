@@ -1,6 +1,7 @@
-// The resource type table: the twelve rows in their order, the classes their factories make
-// and the reflected names, and the resources that load without reading anything.
-#include "resources/ResourceTypes.h"
+// The resource type table composed from the subsystems' rows: the twelve rows in their order,
+// the classes their factories make and the reflected names, the rows a manager is given, and the
+// resources that load without reading anything.
+#include "engine/ResourceTypeTable.h"
 
 #include <string>
 
@@ -12,8 +13,10 @@
 #include "animation/Animation.h"
 #include "animation/AnimationController.h"
 #include "audio/Audio.h"
+#include "engine/Engine.h"
 #include "resources/Font.h"
 #include "resources/Model.h"
+#include "resources/ResourceManager.h"
 #include "resources/Texture.h"
 #include "scene/Prefab.h"
 #include "scene/Scene.h"
@@ -34,8 +37,8 @@ bool Is(const Resource& resource) {
   return dynamic_cast<const T*>(&resource) != nullptr;
 }
 
-TEST(ResourceTypesTest, TwelveRowsInEntryOrderMakeTheirClasses) {
-  RegisterResourceReflection();
+TEST(ResourceTypeTableTest, TwelveRowsInEntryOrderMakeTheirClasses) {
+  RegisterEngineReflection();
   const Row expected[] = {
       {".subscene", "Subscene", true, &Is<Subscene>},
       {".scene", "Scene", true, &Is<Scene>},
@@ -54,7 +57,8 @@ TEST(ResourceTypesTest, TwelveRowsInEntryOrderMakeTheirClasses) {
   ASSERT_EQ(table.size(), std::size(expected));
   for (std::size_t i = 0; i < table.size(); ++i) {
     SCOPED_TRACE(expected[i].extension);
-    const ResourceTypeEntry& row = table[i];
+    ASSERT_NE(table[i], nullptr);
+    const ResourceTypeEntry& row = *table[i];
     EXPECT_STREQ(row.extension, expected[i].extension);
     EXPECT_STREQ(row.typeName, expected[i].typeName);
     EXPECT_EQ(row.onDemand, expected[i].onDemand);
@@ -78,7 +82,19 @@ TEST(ResourceTypesTest, TwelveRowsInEntryOrderMakeTheirClasses) {
   }
 }
 
-TEST(ResourceTypesTest, DataLessResourcesLoadWithoutAFile) {
+TEST(ResourceTypeTableTest, AManagerIsGivenEveryRowByItsExtension) {
+  Core::Scheduler scheduler{1};
+  ResourceManager manager(scheduler);
+  RegisterResourceTypes(manager);
+  ASSERT_EQ(manager.types.size(), kResourceTypeCount);
+  for (const ResourceTypeEntry* row : ResourceTypeTable()) {
+    SCOPED_TRACE(row->extension);
+    EXPECT_EQ(manager.TypeOfPath(std::string("Assets/x") + row->extension), row);
+  }
+  EXPECT_EQ(manager.TypeOfPath("Assets/Level.SCENE"), nullptr) << "extensions match exactly";
+}
+
+TEST(ResourceTypeTableTest, DataLessResourcesLoadWithoutAFile) {
   Font font;
   font.path = "Assets/Fonts/None.ttf";
   EXPECT_TRUE(font.Load());

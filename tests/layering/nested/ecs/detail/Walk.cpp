@@ -1,0 +1,2 @@
+// Layering fixture: an indented include in a sub-folder of the world's library.
+  #  include "scene/Parent.h"
