@@ -58,12 +58,20 @@ Quor::RenderSystemsLink RenderLink(Zolt::SystemList& list, QuorEngine& engine) {
   return link;
 }
 
+// What the scripting systems and the C# API read of the engine.
+Quor::ScriptingLink ScriptingLinkOf(Zolt::SystemList& list, QuorEngine& engine) {
+  Quor::ScriptingLink link;
+  link.world = list.world;
+  link.editorShown = [&engine] { return engine.config.Editor; };
+  return link;
+}
+
 }  // namespace
 
 void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
   const Quor::RenderSystemsLink link = RenderLink(list, engine);
   list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
-  list.AddSystem(std::make_unique<Quor::ScriptingSystem>(), "ScriptingSystem");
+  list.AddSystem(std::make_unique<Quor::ScriptingSystem>(ScriptingLinkOf(list, engine)), "ScriptingSystem");
   list.AddSystem(std::make_unique<Quor::AudioSystem>(), "AudioSystem");
   list.AddSystem(std::make_unique<Quor::CameraSystem>(link), "CameraSystem");
   list.AddSystem(std::make_unique<Quor::AnimationSystem>(), "AnimationSystem");

@@ -57,6 +57,8 @@ void MakeShadowMap(DirShadowMap& shadowMap) {
   shadowMap.height = size.height;
 }
 
+InstanceGroups shadowGroups;  // the shadow pass's draws
+
 // Whether `instance` is drawn into the shadow map.
 bool CastsShadow(const RenderInfo& info) {
   return info.active && info.renderMode == RenderMode::COLOR && info.hasShadow && !info.ignoreLight;
@@ -126,22 +128,31 @@ void DirShadowPass(DynamicBatching& batch, DirShadowMap& shadowMap) {
 
     batch.RefreshShadowList();
     if (shaderLibrary.currentProgram != 0) {
-      const std::vector<u64> casters = batch.shadowList;
-      for (const u64 id : casters) {
+      // Casters group by packet alone: the map holds depth only.
+      shadowGroups.Begin(GroupOrder::kByGroup, false);
+      for (const u64 id : batch.shadowList) {
         const auto found = geometryInstances.find(id);
         if (found == geometryInstances.end() || !found->second) continue;
-        const std::shared_ptr<GeometryInstance> instance = found->second;  // held while drawn
-        const RenderInfo& info = instance->renderInfo;
-        if (!CastsShadow(info)) continue;
-        shaderLibrary.SetMat4(u.model, InstanceModelMatrix(info).m);
-        SetBoneUniforms(u.allBones, u.hasBones, info);
-        for (const std::shared_ptr<GeometryPacket>& packet : instance->packets) {
+        if (CastsShadow(found->second->renderInfo)) shadowGroups.Add(found->second);
+      }
+      GroupedDrawSwitch grouped(shaderLibrary.currentProgram, u.groupedDraw);
+      const auto single = [&](const GeometryInstance& instance) {
+        grouped.Set(false);
+        shaderLibrary.SetMat4(u.model, InstanceModelMatrix(instance.renderInfo).m);
+        SetBoneUniforms(u.allBones, u.hasBones, instance.renderInfo);
+        for (const std::shared_ptr<GeometryPacket>& packet : instance.packets) {
           if (!packet || !packet->IsDrawable()) continue;
-          packet->QueueInstances(instance->instanceData);
+          packet->QueueInstances(instance.instanceData);
           packet->UpdateInstances();
           packet->Draw(false);
         }
-      }
+      };
+      const auto group = [&](const GeometryInstance&, const GeometryInstance& last) {
+        grouped.Set(true);
+        shaderLibrary.SetMat4(u.model, InstanceModelMatrix(last.renderInfo).m);
+        SetHasBones(u.hasBones, 0);
+      };
+      shadowGroups.Draw(instanceStream, single, group);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }

@@ -10,7 +10,7 @@
 //
 // A caster is an active instance of the batch's shadow list in COLOR render mode, with its
 // shadow flag ("HasShadow") and without ignoreLight; the geometry pass's frustum culling does not
-// apply here.
+// apply here. Casters are drawn in groups by packet (InstanceGroups.h), skinned ones on their own.
 //
 // A light's shadow volume starts at its position and runs `radius` along its direction, its
 // cut-off and outer cut-off being the volume's half width and half height. The view's up vector

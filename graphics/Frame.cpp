@@ -22,6 +22,9 @@ namespace {
 using Core::Math::Mat4x4;
 using Clock = std::chrono::steady_clock;
 
+std::vector<f32> boneRun;  // the bone matrices of one SetBoneUniforms call, kept for its capacity
+InstanceGroups geometryGroups;  // the geometry pass's draws
+
 // Measures the steps of one frame into FrameTimings when asked for (else does nothing).
 class StepTimer {
 public:
@@ -278,10 +281,47 @@ void SetMaterialUniforms(const MaterialLocations& at, const RenderInfo& info) {
 }
 
 void SetBoneUniforms(const std::vector<i32>& allBones, i32 hasBones, const RenderInfo& info) {
+  if (shaderLibrary.currentProgram == 0) return;
+  BoneUniformState& sent = sentBones[shaderLibrary.currentProgram];
   const std::vector<BoneInfo>& bones = info.skeleton.bones;
   const std::size_t count = std::min(bones.size(), allBones.size());
-  for (std::size_t i = 0; i < count; ++i) shaderLibrary.SetMat4(allBones[i], bones[i].finalMatrix.m);
-  shaderLibrary.SetInt(hasBones, bones.empty() ? 0 : 1);
+  if (sent.matrices.size() < count) sent.matrices.resize(count);
+  const auto unchanged = [&](std::size_t i) { return i < sent.known && sent.matrices[i] == bones[i].finalMatrix; };
+  // Runs of changed bones at consecutive locations go in one call.
+  std::vector<f32>& run = boneRun;
+  for (std::size_t i = 0; i < count;) {
+    if (unchanged(i) || allBones[i] == -1) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    run.clear();
+    while (end < count && !unchanged(end) && allBones[end] == allBones[i] + static_cast<i32>(end - i)) {
+      run.insert(run.end(), bones[end].finalMatrix.m, bones[end].finalMatrix.m + 16);
+      sent.matrices[end] = bones[end].finalMatrix;
+      ++end;
+    }
+    glUniformMatrix4fv(allBones[i], static_cast<GLsizei>(end - i), GL_FALSE, run.data());
+    i = end;
+  }
+  sent.known = std::max(sent.known, count);
+  SetHasBones(hasBones, bones.empty() ? 0 : 1);
+}
+
+void SetHasBones(i32 hasBones, i32 value) {
+  if (shaderLibrary.currentProgram == 0) return;
+  BoneUniformState& sent = sentBones[shaderLibrary.currentProgram];
+  if (hasBones == -1 || sent.hasBones == value) return;
+  shaderLibrary.SetInt(hasBones, value);
+  sent.hasBones = value;
+}
+
+void MaterialCache::Set(const MaterialLocations& at, const RenderInfo& info, bool single) {
+  const GroupMaterial material = GroupMaterialOf(info);
+  if (!single && m_Valid && m_Material == material) return;
+  SetMaterialUniforms(at, info);
+  m_Material = material;
+  m_Valid = !single;
 }
 
 void ApplyUVEdit(GeometryPacket& packet, const GeometryInstance& instance) {
@@ -302,13 +342,7 @@ void ApplyUVEdit(GeometryPacket& packet, const GeometryInstance& instance) {
     return;
   }
   // Only a buffer that holds edited coordinates needs its own vertices back.
-  if ((packet.vertexBufferEdited || packet.verticesChanged) && packet.vbo != 0) {
-    const std::size_t count = std::min<std::size_t>(packet.vertexCount, packet.vertices.size());
-    glBindBuffer(GL_ARRAY_BUFFER, packet.vbo);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(Vertex)), packet.vertices.data());
-  }
-  packet.vertexBufferEdited = false;
-  packet.verticesChanged = false;
+  packet.RestoreVertices();
 }
 
 void DrawGeometryInstance(const GeometryInstance& instance) {
@@ -348,12 +382,19 @@ void GeometryPass(i32 frameBufferId, DynamicBatching& batch, GBuffer& gBuffer) {
     shaderLibrary.SetMat4(u.projMat, camera->GetProjectionMatrix().m);
     batch.Sort(geometryInstances, camera->eye);
     if (drawable) {
+      geometryGroups.Begin(GroupOrder::kByGroup, true);
       for (const u64 id : batch.opaque) {
         const std::shared_ptr<GeometryInstance> instance = ActiveInstance(id);
         if (!instance) continue;
         UpdateModelView(*camera, *instance);
         if (camera->IsInstanceOutsideFrustum(*instance)) continue;
-        const RenderInfo& info = instance->renderInfo;
+        geometryGroups.Add(instance);
+      }
+      GroupedDrawSwitch grouped(shaderLibrary.currentProgram, u.groupedDraw);
+      MaterialCache materialSent;
+      const auto single = [&](const GeometryInstance& instance) {
+        const RenderInfo& info = instance.renderInfo;
+        grouped.Set(false);
         shaderLibrary.SetMat4(u.modelMat, InstanceModelMatrix(info).m);
         shaderLibrary.SetVec4(u.materialColor, info.color);
         shaderLibrary.SetFloat(u.metallic, info.metallic);
@@ -366,9 +407,16 @@ void GeometryPass(i32 frameBufferId, DynamicBatching& batch, GBuffer& gBuffer) {
         shaderLibrary.SetInt(u.flipX, info.flipX ? 1 : 0);
         shaderLibrary.SetInt(u.flipY, info.flipY ? 1 : 0);
         SetBoneUniforms(u.allBones, u.hasBones, info);
-        SetMaterialUniforms(material, info);
-        DrawGeometryInstance(*instance);
-      }
+        materialSent.Set(material, info, true);
+        DrawGeometryInstance(instance);
+      };
+      const auto group = [&](const GeometryInstance& first, const GeometryInstance& last) {
+        grouped.Set(true);
+        shaderLibrary.SetMat4(u.modelMat, InstanceModelMatrix(last.renderInfo).m);
+        SetHasBones(u.hasBones, 0);
+        materialSent.Set(material, first.renderInfo, false);
+      };
+      geometryGroups.Draw(instanceStream, single, group);
     }
     camera->viewChanged = 0;
     camera->projectionChanged = 0;

@@ -15,6 +15,12 @@
 // the forward pass can copy its depth into the view on every driver. Blending stays on while the
 // G-buffer is drawn, so the geometry shader writes an alpha of 1 into every attachment.
 //
+// The shadow, geometry and forward passes draw the instances that can share a draw in groups, one
+// instanced call per packet and material state with the per-instance values in the records
+// (InstanceGroups.h); skinned instances, instances that edit their texture coordinates, and every
+// instance while Vantor::groupedDrawing is off are drawn on their own as below, with the same
+// picture either way.
+//
 // Uniforms are set through the locations cached at start-up (ShaderUniforms.h); a location of -1
 // is skipped. Nothing in the frame reports GL errors. Without a current renderer context the
 // frame does nothing. Main thread only.
@@ -29,6 +35,7 @@
 #include "graphics/GeometryBatch.h"
 #include "graphics/GeometryInstance.h"
 #include "graphics/GeometryPacket.h"
+#include "graphics/InstanceGroups.h"
 #include "graphics/LightsCameras.h"
 #include "graphics/RendererState.h"
 #include "graphics/ShaderUniforms.h"
@@ -64,7 +71,8 @@ void DrawScreenQuad();
 // The opaque instances of `batch` into the G-buffer of view `frameBufferId`, once per active
 // camera of the view: the G-buffer is made on first use, bound and cleared; each camera's view
 // and projection are set and its transparent list sorted; each active opaque instance not
-// outside the camera's frustum is drawn with its material. The cameras' change flags are cleared.
+// outside the camera's frustum is drawn with its material, in groups by packet and material
+// state where it can be (InstanceGroups.h). The cameras' change flags are cleared.
 void GeometryPass(i32 frameBufferId, DynamicBatching& batch, GBuffer& gBuffer);
 // Text and the UI batch over the game view, for each active camera of framebuffer 0, in the
 // camera's UI view and projection, lowest z first.
@@ -112,8 +120,25 @@ MaterialLocations MaterialLocationsOf(const ForwardPassUniforms& u);
 // of its texture parameter, its sampler set to that unit, and the four map flags set.
 void SetMaterialUniforms(const MaterialLocations& at, const RenderInfo& info);
 // The final matrix of each bone below both the skeleton's bone count and the number of bone
-// locations, to "allBones[i]"; "hasBones" = 1 when the skeleton has bones, else 0.
+// locations, to "allBones[i]"; "hasBones" = 1 when the skeleton has bones, else 0. A bone whose
+// matrix the current program already holds from an earlier call is not sent again, nor is an
+// unchanged "hasBones" (Vantor::sentBones).
 void SetBoneUniforms(const std::vector<i32>& allBones, i32 hasBones, const RenderInfo& info);
+// "hasBones" = `value` on the current program, unless it holds that value already.
+void SetHasBones(i32 hasBones, i32 value);
+
+// The material uniforms a pass last set for a group, so that the groups after it with the same
+// material state (GroupMaterial) send nothing; an instance drawn on its own always sets them.
+class MaterialCache {
+public:
+  // SetMaterialUniforms(at, info), skipped for a group (`single` false) whose material state
+  // equals the group's before it.
+  void Set(const MaterialLocations& at, const RenderInfo& info, bool single);
+
+private:
+  GroupMaterial m_Material;  // the state last set for a group
+  bool m_Valid = false;      // m_Material holds what the program's uniforms hold
+};
 
 // The texture coordinates `packet` is drawn with for `instance`: when the packet's vertex count
 // is a multiple of 4 and the instance edits its coordinates, an edited copy (each quad spans

@@ -135,15 +135,72 @@ void GeometryPacket::Draw(bool wireframe) const {
   if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
+void GeometryPacket::RestoreVertices() {
+  if ((vertexBufferEdited || verticesChanged) && vbo != 0) {
+    const std::size_t count = std::min<std::size_t>(vertexCount, vertices.size());
+    glNamedBufferSubData(vbo, 0, static_cast<GLsizeiptr>(count * sizeof(Vertex)), vertices.data());
+  }
+  vertexBufferEdited = false;
+  verticesChanged = false;
+}
+
+void GeometryPacket::DrawStream(u32 stream, u32 first, u32 count, bool wireframe) {
+  if (!IsDrawable() || stream == 0 || count == 0) return;
+  RestoreVertices();
+  if (streamVao == 0) {
+    // The packet's vertices on binding 0 (attributes 0 to 4 as in Upload), the stream's records
+    // on binding 1 (attributes 5 to 11), one record per instance.
+    glCreateVertexArrays(1, &streamVao);
+    glVertexArrayVertexBuffer(streamVao, 0, vbo, 0, kVertexStride);
+    glVertexArrayElementBuffer(streamVao, ebo);
+    struct Attribute {
+      GLuint index;
+      GLint size;
+      GLuint offset;
+      bool integer;
+      GLuint binding;
+    };
+    const Attribute attributes[] = {
+        {0, 3, offsetof(Vertex, position), false, 0},     {1, 3, offsetof(Vertex, normal), false, 0},
+        {2, 2, offsetof(Vertex, texCoord), false, 0},     {3, 4, offsetof(Vertex, boneIds), true, 0},
+        {4, 4, offsetof(Vertex, boneWeights), false, 0},  {5, 4, 0, false, 1},
+        {6, 4, 16, false, 1},                             {7, 4, 32, false, 1},
+        {8, 4, 48, false, 1},                             {9, 4, offsetof(StreamRecord, color), false, 1},
+        {10, 4, offsetof(StreamRecord, material), false, 1}, {11, 4, offsetof(StreamRecord, flags), true, 1},
+    };
+    for (const Attribute& a : attributes) {
+      glEnableVertexArrayAttrib(streamVao, a.index);
+      if (a.integer) {
+        glVertexArrayAttribIFormat(streamVao, a.index, a.size, GL_INT, a.offset);
+      } else {
+        glVertexArrayAttribFormat(streamVao, a.index, a.size, GL_FLOAT, GL_FALSE, a.offset);
+      }
+      glVertexArrayAttribBinding(streamVao, a.index, a.binding);
+    }
+    glVertexArrayBindingDivisor(streamVao, 1, 1);
+  }
+  glVertexArrayVertexBuffer(streamVao, 1, stream, static_cast<GLintptr>(first) * sizeof(StreamRecord),
+                            sizeof(StreamRecord));
+  glBindVertexArray(streamVao);
+  if (wireframe) {
+    glLineWidth(2.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  }
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, nullptr,
+                          static_cast<GLsizei>(count));
+  if (wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 void GeometryPacket::DeleteGLObjects() {
   if (OpenGLContext::Current() != nullptr) {
     if (vao != 0) glDeleteVertexArrays(1, &vao);
+    if (streamVao != 0) glDeleteVertexArrays(1, &streamVao);
     const GLuint buffers[3] = {vbo, ebo, instanceVbo};
     for (GLuint buffer : buffers) {
       if (buffer != 0) glDeleteBuffers(1, &buffer);
     }
   }
-  vao = vbo = ebo = instanceVbo = 0;
+  vao = vbo = ebo = instanceVbo = streamVao = 0;
 }
 
 void GeometryPacket::ComputeBounds() {

@@ -9,7 +9,9 @@
 // by the models of a long run.
 //
 // Every draw of a packet is one instanced call: the instance records (InstanceData, 80 bytes)
-// are sent in one buffer update. The instance buffer holds 1000 records at first and grows when
+// are sent in one buffer update. Grouped draws (InstanceGroups.h) draw many instances of a packet
+// at once from the records of an instance stream (StreamRecord, 112 bytes) through a second
+// vertex array of the packet. The instance buffer holds 1000 records at first and grows when
 // more are queued, up to kMaxInstanceRecords; beyond that the first kMaxInstanceRecords are drawn
 // and the warning "Incomplete: max instancing for opengl per buffer hit =" is logged on "APP".
 //
@@ -55,6 +57,31 @@ struct InstanceData {
 };
 static_assert(sizeof(InstanceData) == 80 && offsetof(InstanceData, color) == 64, "the instance record layout");
 
+// One record of an instance stream, 112 bytes: what a grouped draw (InstanceGroups.h) sends per
+// drawn instance. Attributes 5 to 8 are the rows of the whole model matrix (the instance's model
+// matrix x root transform x its record's own matrix, in the same engine order as
+// InstanceData::matrix), attribute 9 the colour (material colour x record colour), attribute 10
+// the material factors and attribute 11 (integer) the flag bits; stride 112, divisor 1.
+struct StreamRecord {
+  Core::Math::Mat4x4 matrix = Core::Math::Mat4x4::Identity();  // the whole model matrix (engine order)
+  Color4 color = {1.0f, 1.0f, 1.0f, 1.0f};                      // RGBA: material colour x record colour
+  f32 material[4] = {0.5f, 0.5f, 0.5f, 1.0f};                   // metallic, roughness, ao, emissive intensity
+  i32 flags[4] = {0, 0, 0, 0};                                  // [0]: StreamFlag bits; the rest stay 0
+};
+static_assert(sizeof(StreamRecord) == 112 && offsetof(StreamRecord, color) == 64 &&
+                  offsetof(StreamRecord, material) == 80 && offsetof(StreamRecord, flags) == 96,
+              "the instance stream record layout");
+
+// The flag bits of StreamRecord::flags[0], as the geometry and forward shaders read them.
+enum StreamFlag : i32 {
+  kStreamIgnoreLight = 1,
+  kStreamReverseNormals = 2,
+  kStreamFlipX = 4,
+  kStreamFlipY = 8,
+  kStreamBillboard = 16,
+  kStreamUI = 32,
+};
+
 // Number of packet slots.
 inline constexpr std::size_t kPacketSlots = 1000;
 // Instance records an instance buffer holds when it is made.
@@ -80,6 +107,15 @@ public:
   // GL_LINE for the draw, GL_FILL again after it; the line width is not set back). Binds the
   // packet's vertex array; nothing happens while it is not drawable.
   void Draw(bool wireframe) const;
+  // Draws indexCount indices as `count` instances whose records are StreamRecords `first` ..
+  // first + count - 1 of buffer `stream` (wireframe as Draw), through a second vertex array over
+  // this packet's vertex and index buffers that is made on first use. The vertex buffer gets the
+  // packet's own vertices back first when it holds edited ones (RestoreVertices). Nothing happens
+  // while the packet is not drawable or for no records.
+  void DrawStream(u32 stream, u32 first, u32 count, bool wireframe);
+  // Writes the packet's own vertices back into its vertex buffer when it holds (or is about to
+  // receive) an edited copy, and clears both marks.
+  void RestoreVertices();
   // Deletes the GL objects (while a context is current) and sets their names to 0, so the packet
   // is no longer drawable; the lists stay.
   void DeleteGLObjects();
@@ -123,6 +159,7 @@ public:
   u32 instanceVbo = 0;                        // instance buffer
   std::vector<Vertex> changedVertices;        // an edited copy of the vertices
   bool vertexBufferEdited = false;            // the vertex buffer holds (or is about to hold) changedVertices
+  u32 streamVao = 0;                          // vertex array of DrawStream, 0 until first used
   bool hasBounds = false;                     // boundsMin and boundsMax hold the vertices' box
   Core::Math::Vec3 boundsMin;                 // smallest vertex coordinates (ComputeBounds)
   Core::Math::Vec3 boundsMax;                 // largest vertex coordinates (ComputeBounds)

@@ -17,6 +17,8 @@
 namespace Vantor {
 namespace {
 
+InstanceGroups forwardGroups;  // the forward pass's draws
+
 // The first texture unit of the shadow samplers (units 0 to 4 hold the G-buffer or the maps).
 constexpr i32 kFirstShadowUnit = 5;
 
@@ -198,11 +200,18 @@ void ForwardPass(i32 frameBufferId, DynamicBatching& batch, u32 gBufferFbo, i32 
 
     batch.Sort(geometryInstances, camera->eye);
     if (shaderLibrary.currentProgram != 0) {
+      // Back to front: only neighbours in that order share a draw.
+      forwardGroups.Begin(GroupOrder::kConsecutive, true);
       for (const u64 id : batch.sorted) {
         const auto found = geometryInstances.find(id);
         if (found == geometryInstances.end() || !found->second || !found->second->renderInfo.active) continue;
-        const std::shared_ptr<GeometryInstance> instance = found->second;  // held while drawn
-        const RenderInfo& info = instance->renderInfo;
+        forwardGroups.Add(found->second);
+      }
+      GroupedDrawSwitch grouped(shaderLibrary.currentProgram, u.groupedDraw);
+      MaterialCache materialSent;
+      const auto single = [&](const GeometryInstance& instance) {
+        const RenderInfo& info = instance.renderInfo;
+        grouped.Set(false);
         shaderLibrary.SetInt(u.ui, info.isUI ? 1 : 0);
         shaderLibrary.SetInt(u.ignoreLight, info.ignoreLight ? 1 : 0);
         shaderLibrary.SetMat4(u.modelMat, InstanceModelMatrix(info).m);
@@ -215,9 +224,16 @@ void ForwardPass(i32 frameBufferId, DynamicBatching& batch, u32 gBufferFbo, i32 
         shaderLibrary.SetInt(u.billboard, info.billboard ? 1 : 0);
         shaderLibrary.SetInt(u.reverseNormals, info.reverseNormals ? 1 : 0);
         SetBoneUniforms(u.allBones, u.hasBones, info);
-        SetMaterialUniforms(material, info);
-        DrawGeometryInstance(*instance);
-      }
+        materialSent.Set(material, info, true);
+        DrawGeometryInstance(instance);
+      };
+      const auto group = [&](const GeometryInstance& first, const GeometryInstance& last) {
+        grouped.Set(true);
+        shaderLibrary.SetMat4(u.modelMat, InstanceModelMatrix(last.renderInfo).m);
+        SetHasBones(u.hasBones, 0);
+        materialSent.Set(material, first.renderInfo, false);
+      };
+      forwardGroups.Draw(instanceStream, single, group);
     }
 
     // The debug lines, seen by this camera.

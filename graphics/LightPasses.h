@@ -30,8 +30,9 @@ namespace Vantor {
 // and the directional shadow map texture, once per active camera of the view.
 void LightPass(i32 frameBufferId, const std::array<u32, 5>& gBufferTextures, u32 shadowMapTexture);
 // Draws the transparent instances of `batch` over view `frameBufferId` after copying the depth of
-// the G-buffer framebuffer object `gBufferFbo` into it, once per active camera of the view, then
-// the debug lines in `lineMode` (0 game lines, 2 editor and game lines).
+// the G-buffer framebuffer object `gBufferFbo` into it, once per active camera of the view, back
+// to front (neighbours in that order with the same packet and material state share one draw,
+// InstanceGroups.h), then the debug lines in `lineMode` (0 game lines, 2 editor and game lines).
 void ForwardPass(i32 frameBufferId, DynamicBatching& batch, u32 gBufferFbo, i32 lineMode);
 // Turns off the enabled point and spot lights outside the centre of attention's radius (when
 // the optimizer is on).

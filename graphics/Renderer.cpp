@@ -53,7 +53,7 @@ void DeleteRenderbuffer(u32& renderbuffer) {
   renderbuffer = 0;
 }
 
-// Deletes what the frame made lazily: G-buffers, shadow map, screen quad.
+// Deletes what the frame made lazily: G-buffers, shadow map, screen quad, instance stream.
 void DeleteFrameObjects() {
   for (GBuffer& gBuffer : gBuffers) {
     DeleteFrameBufferObject(gBuffer.fbo);
@@ -65,6 +65,7 @@ void DeleteFrameObjects() {
   if (screenQuad.vao != 0) glDeleteVertexArrays(1, &screenQuad.vao);
   if (screenQuad.vbo != 0) glDeleteBuffers(1, &screenQuad.vbo);
   screenQuad = {};
+  instanceStream.Release();
 }
 
 }  // namespace
@@ -215,6 +216,8 @@ void RendererShutdown() {
   shaderLibrary = ShaderLibrary();
   shaderArraySizes = ShaderArraySizes();
   uniformLocations = UniformLocations();
+  sentBones.clear();
+  instanceStream = InstanceStream();
   frameBufferProgram = 0;
   firstResizeDone = false;
 

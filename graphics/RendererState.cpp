@@ -44,6 +44,9 @@ ScreenQuad screenQuad;
 bool editorEnabled = false;
 u32 frameBufferProgram = 0;
 bool firstResizeDone = false;
+bool groupedDrawing = true;
+InstanceStream instanceStream;
+std::unordered_map<u32, BoneUniformState> sentBones;
 LineBatcher lineBatcher;
 
 }  // namespace Vantor

@@ -24,6 +24,7 @@
 #include "graphics/GeometryBatch.h"
 #include "graphics/GeometryInstance.h"
 #include "graphics/GeometryPacket.h"
+#include "graphics/InstanceGroups.h"
 #include "graphics/LightsCameras.h"
 #include "graphics/LineBatcher.h"
 #include "graphics/OpenGLContext.h"
@@ -118,6 +119,9 @@ extern ScreenQuad screenQuad;                      // the full-screen quad
 extern bool editorEnabled;                         // the engine's editor-enabled flag, from RendererInit
 extern u32 frameBufferProgram;                     // id of the "framebuffer" program
 extern bool firstResizeDone;                       // ResizeViewport has resized once
+extern bool groupedDrawing;                        // draws grouped (InstanceGroups.h); false: each instance on its own
+extern InstanceStream instanceStream;              // the grouped draws' records
+extern std::unordered_map<u32, BoneUniformState> sentBones;  // program id -> the bones last sent to it
 extern LineBatcher lineBatcher;                    // the frame's debug lines
 
 }  // namespace Vantor

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -78,12 +79,106 @@ u32 CompileShader(GLenum type, const std::string& fileName, const std::string& s
   return 0;
 }
 
+// Puts include files in place of the #include lines of one source (see ShaderCompiler.h).
+class IncludeExpander {
+public:
+  explicit IncludeExpander(const std::map<std::string, std::string>& includes) : m_Includes(includes) {}
+
+  // `source` (source string `number`) expanded into `out`; false with `error` set on failure.
+  bool Expand(const std::string& fileName, const std::string& source, i32 number, i32 depth, std::string& out,
+              std::string& error) {
+    std::size_t start = 0;
+    i32 line = 0;
+    while (start < source.size()) {
+      std::size_t end = source.find('\n', start);
+      const bool lastLine = end == std::string::npos;
+      if (lastLine) end = source.size();
+      const std::string_view text(source.data() + start, end - start);
+      ++line;
+      std::string name;
+      const IncludeLine kind = ParseIncludeLine(text, name);
+      if (kind == IncludeLine::kNone) {
+        out.append(text);
+      } else if (kind == IncludeLine::kMalformed) {
+        error = fileName + " line " + std::to_string(line) + ": an #include names no \"file\"";
+        return false;
+      } else if (m_Included.count(name) == 0) {
+        const auto include = m_Includes.find(name);
+        if (include == m_Includes.end()) {
+          error = fileName + " line " + std::to_string(line) + ": include file \"" + name +
+                  "\" is not in the shader folder";
+          return false;
+        }
+        if (depth >= kMaxIncludeDepth) {
+          error = fileName + " line " + std::to_string(line) + ": includes nested deeper than " +
+                  std::to_string(kMaxIncludeDepth);
+          return false;
+        }
+        m_Included.insert(name);
+        const i32 included = ++m_Count;
+        out += "#line 1 " + std::to_string(included) + "\n";
+        if (!Expand(name, include->second, included, depth + 1, out, error)) return false;
+        if (out.empty() || out.back() != '\n') out += '\n';
+        // The including file goes on at its next line.
+        out += "#line " + std::to_string(line + 1) + " " + std::to_string(number);
+      }
+      // else: an include file already put in stays an empty line.
+      if (!lastLine) out += '\n';
+      start = end + 1;
+    }
+    return true;
+  }
+
+private:
+  enum class IncludeLine { kNone, kInclude, kMalformed };
+
+  // Whether `text` is an #include line, and the file it names.
+  static IncludeLine ParseIncludeLine(std::string_view text, std::string& name) {
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    static constexpr std::string_view kInclude = "#include";
+    if (text.compare(i, kInclude.size(), kInclude) != 0) return IncludeLine::kNone;
+    i += kInclude.size();
+    const std::size_t open = text.find_first_not_of(" \t", i);
+    if (open == std::string_view::npos || open == i || text[open] != '"') return IncludeLine::kMalformed;
+    const std::size_t close = text.find('"', open + 1);
+    if (close == std::string_view::npos || close == open + 1) return IncludeLine::kMalformed;
+    const std::size_t rest = text.find_first_not_of(" \t\r", close + 1);
+    if (rest != std::string_view::npos && text.compare(rest, 2, "//") != 0) return IncludeLine::kMalformed;
+    name = std::string(text.substr(open + 1, close - open - 1));
+    return IncludeLine::kInclude;
+  }
+
+  const std::map<std::string, std::string>& m_Includes;  // include file name -> text
+  std::set<std::string> m_Included;                       // include files put in so far
+  i32 m_Count = 0;                                        // source string number of the last one
+};
+
 }  // namespace
+
+bool ShaderCompiler::ExpandIncludes(const std::string& fileName, const std::string& source, std::string& expanded,
+                                    std::string& error) const {
+  expanded.clear();
+  error.clear();
+  // A source without includes is compiled as it is.
+  if (source.find("#include") == std::string::npos) {
+    expanded = source;
+    return true;
+  }
+  IncludeExpander expander(includeSources);
+  return expander.Expand(fileName, source, 0, 0, expanded, error);
+}
 
 bool ShaderCompiler::LoadFolder(const std::string& folder) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec)) return false;
   Core::Log::App()->info("Compiling shaders...");
+  // The include files first: a source may include one whose name comes after its own.
+  Core::ForEachFileInFolder(folder, [&](const std::filesystem::path& path) {
+    if (Core::GetExtensionString(path) != ".glsl") return;
+    const Core::FileReadResult file = Core::ReadFileToString(path.string());
+    if (file.success) includeSources[Core::GetFileNameString(path)] = file.text;
+  });
   u32 vertexCount = 0;
   u32 fragmentCount = 0;
   Core::ForEachFileInFolder(folder, [&](const std::filesystem::path& path) {
@@ -110,28 +205,37 @@ bool ShaderCompiler::LoadFolder(const std::string& folder) {
   return true;
 }
 
+u32 ShaderCompiler::CompileExpanded(u32 type, const std::string& fileName, const std::string& source) {
+  std::string expanded;
+  std::string error;
+  if (!ExpandIncludes(fileName, source, expanded, error)) {
+    PrintCompileFailure(type, fileName, error.c_str());
+    return 0;
+  }
+  const u32 id = CompileShader(type, fileName, expanded);
+  if (id != 0) ParseDefines(fileName, expanded);
+  return id;
+}
+
 void ShaderCompiler::CompileVertex(const std::string& fileName, const std::string& source) {
   vertexSources[fileName] = source;
-  const u32 id = CompileShader(GL_VERTEX_SHADER, fileName, source);
+  const u32 id = CompileExpanded(GL_VERTEX_SHADER, fileName, source);
   if (id == 0) return;
   vertexShaders[fileName] = id;
-  ParseDefines(fileName, source);
 }
 
 void ShaderCompiler::CompileFragment(const std::string& fileName, const std::string& source) {
   fragmentSources[fileName] = source;
-  const u32 id = CompileShader(GL_FRAGMENT_SHADER, fileName, source);
+  const u32 id = CompileExpanded(GL_FRAGMENT_SHADER, fileName, source);
   if (id == 0) return;
   fragmentShaders[fileName] = id;
-  ParseDefines(fileName, source);
 }
 
 void ShaderCompiler::CompileGeometry(const std::string& fileName, const std::string& source) {
   geometrySources[fileName] = source;
-  const u32 id = CompileShader(GL_GEOMETRY_SHADER, fileName, source);
+  const u32 id = CompileExpanded(GL_GEOMETRY_SHADER, fileName, source);
   if (id == 0) return;
   geometryShaders[fileName] = id;
-  ParseDefines(fileName, source);
 }
 
 void ShaderCompiler::ParseDefines(const std::string& fileName, const std::string& source) {
@@ -231,6 +335,7 @@ void ShaderCompiler::DeleteAll() {
   vertexSources.clear();
   fragmentSources.clear();
   geometrySources.clear();
+  includeSources.clear();
 }
 
 i32 ShaderCompiler::GetDefine(const std::string& fileName, const std::string& name) const {

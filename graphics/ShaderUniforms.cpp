@@ -72,6 +72,7 @@ void CacheDirShadow(DirShadowUniforms& u) {
   u.allBones = FindArray(p, "allBones", ArrayLookups(shaderArraySizes.dirShadowMaxBones, "MAX_BONES of dirshadow.vs"));
   u.hasBones = Find(p, "hasBones");
   u.model = Find(p, "model");
+  u.groupedDraw = Find(p, "groupedDraw");
 }
 
 void CachePointShadow(PointShadowUniforms& u) {
@@ -118,6 +119,7 @@ void CacheGeometryPass(GeometryPassUniforms& u) {
   u.aoOn = Find(p, "aoOn");
   u.ignoreLight = Find(p, "ignoreLight");
   u.emissiveIntensity = Find(p, "emissiveIntensity");
+  u.groupedDraw = Find(p, "groupedDraw");
 }
 
 void CacheLightPass(LightPassUniforms& u) {
@@ -181,6 +183,7 @@ void CacheForwardPass(ForwardPassUniforms& u) {
   (void)Find(p, "fogMaxDist");
   (void)Find(p, "fogMinDist");
   (void)Find(p, "fogColor");
+  u.groupedDraw = Find(p, "groupedDraw");
 }
 
 void CacheUIForwardPass(UIForwardPassUniforms& u) {
@@ -209,6 +212,7 @@ void CacheUniformLocations() {
   CacheForwardPass(fresh.forwardPass);
   CacheUIForwardPass(fresh.uiForwardPass);
   uniformLocations = std::move(fresh);
+  sentBones.clear();
 }
 
 }  // namespace Vantor

@@ -9,8 +9,10 @@
 // "gFlat") and the text renderer's own are not kept here.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <vector>
 
+#include "core/Math.h"
 #include "core/Types.h"
 
 namespace Vantor {
@@ -40,6 +42,7 @@ struct DirShadowUniforms {
   std::vector<i32> allBones; // mat4 allBones[MAX_BONES]
   i32 hasBones = -1;         // int
   i32 model = -1;            // mat4
+  i32 groupedDraw = -1;      // int: 1 while the records carry the whole model matrix (grouped draws)
 };
 
 // "pointshadow": built and looked up, drawn by no pass.
@@ -75,6 +78,7 @@ struct GeometryPassUniforms {
   i32 aoOn = -1;               // int
   i32 ignoreLight = -1;        // int
   i32 emissiveIntensity = -1;  // float
+  i32 groupedDraw = -1;        // int: 1 while the records carry matrix, colour, material and flags
 };
 
 // "lightpass": shades a view's G-buffer.
@@ -124,6 +128,7 @@ struct ForwardPassUniforms {
   i32 numLights = -1;                 // uint
   std::vector<LightUniforms> lights;  // lights[MAXLIGHTS]
   std::vector<i32> depthMaps;         // samplerCube depthMaps[MAXSHADOWS]
+  i32 groupedDraw = -1;               // int: 1 while the records carry matrix, colour, material and flags
 };
 
 // "uiforwardpass": screen-space UI quads.
@@ -150,12 +155,21 @@ struct UniformLocations {
   UIForwardPassUniforms uiForwardPass;     // "uiforwardpass"
 };
 
+// The bone matrices last sent to one program's "allBones" and its last "hasBones", so that bones
+// that did not change are not sent again.
+struct BoneUniformState {
+  std::vector<Core::Math::Mat4x4> matrices;  // element i: what "allBones[i]" holds
+  std::size_t known = 0;                     // elements of `matrices` that were sent
+  i32 hasBones = -1;                         // the last "hasBones", -1 before the first
+};
+
 // Array elements looked up at most per array, whatever a source's define says.
 inline constexpr i32 kMaxArrayLookups = 1024;
 
 // Looks up every location above, program by program in the order of UniformLocations, each
 // group after making its program current; a program that was not built keeps the defaults.
-// Sets "screenTexture" of "framebuffer" to unit 0.
+// Sets "screenTexture" of "framebuffer" to unit 0. Forgets the bones sent so far
+// (Vantor::sentBones).
 void CacheUniformLocations();
 
 }  // namespace Vantor

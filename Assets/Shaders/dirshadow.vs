@@ -10,6 +10,7 @@ layout(location = 6) in vec4 aInstanceRow1;
 layout(location = 7) in vec4 aInstanceRow2;
 layout(location = 8) in vec4 aInstanceRow3;
 
+uniform int groupedDraw;  // 1: the instance records carry the whole model matrix
 uniform mat4 lightSpaceView;
 uniform mat4 lightSpaceProj;
 uniform mat4 allBones[MAX_BONES];
@@ -25,6 +26,9 @@ void main() {
       if (bone >= 0 && bone < MAX_BONES) skin += allBones[bone] * aBoneWeights[i];
     }
   }
+  // Instance records hold the engine's row-major matrices: their rows arrive as the columns.
   mat4 instance = transpose(mat4(aInstanceRow0, aInstanceRow1, aInstanceRow2, aInstanceRow3));
-  gl_Position = lightSpaceProj * lightSpaceView * model * instance * skin * vec4(aPosition, 1.0);
+  mat4 lightSpace = lightSpaceProj * lightSpaceView;
+  mat4 toLight = groupedDraw == 1 ? lightSpace * instance : lightSpace * model * instance;
+  gl_Position = toLight * skin * vec4(aPosition, 1.0);
 }

@@ -1,22 +1,10 @@
 #version 450 core
 // Light pass, fragment stage: shades the G-buffer with the scene's lights, the directional
 // shadow map and the camera's fog; the background colour where no geometry was drawn.
-// Light types: 0 ambient, 1 directional, 2 point, 3 spot (cutOff and outerCutOff arrive as
-// cosines for spot lights). Point and spot lights fall off to nothing at their radius.
 #define MAXLIGHTS 32
 #define MAXSHADOWS 1
 
-struct Light {
-  int type;
-  vec3 position;
-  vec3 direction;
-  float cutOff;
-  float outerCutOff;
-  vec3 lightColor;
-  float lightIntensity;
-  float radius;
-  int createShadow;
-};
+#include "pbr.glsl"
 
 in vec2 texCoord;
 out vec4 fragColor;
@@ -37,8 +25,6 @@ uniform int fogOn;
 uniform float fogMaxDist;
 uniform float fogMinDist;
 uniform vec4 fogColor;
-
-const float PI = 3.14159265;
 
 // 1 where the shadow map sees the point, 0 where something nearer to the light covers it, in
 // between along a shadow's edge (3 x 3 texels averaged). The point is first moved off its surface
@@ -62,25 +48,6 @@ float DirectionalVisibility(vec3 worldPosition, vec3 normal, vec3 toLight) {
     }
   }
   return lit / 9.0;
-}
-
-// Cook-Torrance with a GGX distribution, Schlick-GGX geometry and Schlick's Fresnel term.
-vec3 Brdf(vec3 albedo, float metallic, float roughness, vec3 N, vec3 V, vec3 L) {
-  vec3 H = normalize(V + L);
-  float a = roughness * roughness;
-  float a2 = a * a;
-  float NdotH = max(dot(N, H), 0.0);
-  float NdotV = max(dot(N, V), 0.0);
-  float NdotL = max(dot(N, L), 0.0);
-  float denom = NdotH * NdotH * (a2 - 1.0) + 1.0;
-  float D = a2 / max(PI * denom * denom, 1e-6);
-  float k = (roughness + 1.0) * (roughness + 1.0) / 8.0;
-  float G = (NdotV / (NdotV * (1.0 - k) + k)) * (NdotL / (NdotL * (1.0 - k) + k));
-  vec3 F0 = mix(vec3(0.04), albedo, metallic);
-  vec3 F = F0 + (1.0 - F0) * pow(clamp(1.0 - max(dot(H, V), 0.0), 0.0, 1.0), 5.0);
-  vec3 specular = D * G * F / max(4.0 * NdotV * NdotL, 1e-4);
-  vec3 diffuse = (1.0 - F) * (1.0 - metallic) * albedo / PI;
-  return (diffuse + specular) * NdotL;
 }
 
 void main() {
@@ -112,22 +79,8 @@ void main() {
         continue;
       }
       vec3 L;
-      float attenuation = 1.0;
-      if (light.type == 1) {
-        L = normalize(-light.direction);
-        if (light.createShadow == 1) attenuation = DirectionalVisibility(worldPosition, N, L);
-      } else {
-        vec3 toLight = light.position - worldPosition;
-        float distance = length(toLight);
-        L = toLight / max(distance, 1e-4);
-        float falloff = clamp(1.0 - distance / max(light.radius, 1e-4), 0.0, 1.0);
-        attenuation = falloff * falloff;
-        if (light.type == 3) {
-          float theta = dot(L, normalize(-light.direction));
-          float epsilon = max(light.cutOff - light.outerCutOff, 1e-4);
-          attenuation *= clamp((theta - light.outerCutOff) / epsilon, 0.0, 1.0);
-        }
-      }
+      float attenuation = LightAttenuation(light, worldPosition, L);
+      if (light.type == 1 && light.createShadow == 1) attenuation = DirectionalVisibility(worldPosition, N, L);
       color += Brdf(albedo, metallic, roughness, N, V, L) * radiance * attenuation;
     }
   }

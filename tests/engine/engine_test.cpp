@@ -178,6 +178,8 @@ const OrderCase kOrderCases[] = {
             "log APP: Loading resources...", "log APP: Resources loaded.", "input Init",
             "log APP: Input Initialized!", "renderer Init 1600x900 editor 1", "renderer ResizeViewport",
             "swap interval 0", "log CORE: The swap interval 0 could not be set; the driver's own is used",
+            // The scripting system's Init builds the scripts while the editor is shown.
+            "log APP: Compiling Mono scripts... ", "log APP: Mono script compilation successful!",
             "window SetTitle Quor - Assets/Scenes/Playground.scene", "log CORE: Engine Initialized!",
             "log CORE: Time taken to initialize Engine: 0s\n", "event WindowResizeEvent 1600x900"}}),
      {"files Collision.ini", "renderer Shutdown", "input Shutdown"}},

@@ -1,6 +1,9 @@
 // The shader compiler: define read-back, folder loading, program listing, compile and link
-// failures, and deleting everything.
+// failures, deleting everything, and include files.
 #include "graphics/ShaderCompiler.h"
+
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -202,3 +205,99 @@ TEST_F(GLTest, DeleteAllDeletesEveryShaderAndProgram) {
 }
 
 }  // namespace
+
+// Include files: put in place of their #include lines, once per source, their defines read with
+// the source's own; a file that cannot be put in makes the source fail with the reason.
+TEST_F(GLTest, IncludeFilesArePutInPlaceOnceAndTheirDefinesCount) {
+  TempFolder folder;
+  folder.Write("colour.glsl", "#define MAXLIGHTS 4\nvec4 Colour() { return vec4(Half(), 1.0, 1.0, 1.0); }");
+  folder.Write("half.glsl", "float Half() { return 0.5; }\n");
+  folder.Write("a.vs", kVertex);
+  // half.glsl twice (again through nothing but a second line): put in once, else Half() would be
+  // defined twice and the source would not compile.
+  folder.Write("a.fs",
+               "#version 450 core\n"
+               "  #include \"half.glsl\"\n"
+               "#include \"colour.glsl\"  // the colour\n"
+               "#include \"half.glsl\"\n"
+               "out vec4 fragColor;\n"
+               "void main() { fragColor = Colour(); }\n");
+  AppLogCapture log;
+  Vantor::ShaderCompiler compiler;
+  ASSERT_TRUE(compiler.LoadFolder(folder.Path()));
+  EXPECT_NE(log.Text().find("[info] 2 Shaders compiled (1 .vs | 1 .fs)\n"), std::string::npos)
+      << "include files are not counted: " << log.Text();
+  ASSERT_EQ(compiler.fragmentShaders.count("a.fs"), 1u);
+  EXPECT_EQ(compiler.GetDefine("a.fs", "MAXLIGHTS"), 4) << "an include's last line counts without a line feed";
+  EXPECT_EQ(compiler.includeSources.size(), 2u);
+  EXPECT_EQ(compiler.fragmentSources.at("a.fs").find("Half()"), std::string::npos) << "the source is kept as read";
+  const u32 program = compiler.BuildProgram("a.vs", "a.fs", "");
+  EXPECT_NE(program, 0u);
+
+  // Lines keep their numbers: the source goes on at its own line after an include.
+  std::string expanded;
+  std::string error;
+  ASSERT_TRUE(compiler.ExpandIncludes("a.fs", compiler.fragmentSources.at("a.fs"), expanded, error)) << error;
+  EXPECT_NE(expanded.find("#line 1 1\nfloat Half()"), std::string::npos) << expanded;
+  EXPECT_NE(expanded.find("#line 3 0\n#line 1 2\n#define MAXLIGHTS 4"), std::string::npos) << expanded;
+  EXPECT_NE(expanded.find("#line 4 0\n\nout vec4"), std::string::npos) << expanded;
+  compiler.DeleteAll();
+  EXPECT_TRUE(compiler.includeSources.empty());
+}
+
+TEST_F(GLTest, AnIncludeThatCannotBePutInFailsTheSourceWithTheReason) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> includes;
+    const char* line;     // the source's second line
+    const char* message;  // what the log says
+  };
+  std::map<std::string, std::string> deep;
+  for (i32 k = 0; k <= Vantor::kMaxIncludeDepth; ++k) {
+    deep["d" + std::to_string(k) + ".glsl"] = "#include \"d" + std::to_string(k + 1) + ".glsl\"\n";
+  }
+  const Case cases[] = {
+      {"missing", {}, "#include \"nowhere.glsl\"", "a.fs line 2: include file \"nowhere.glsl\" is not in the shader folder"},
+      {"no name", {}, "#include nowhere.glsl", "a.fs line 2: an #include names no \"file\""},
+      {"empty name", {}, "#include \"\"", "a.fs line 2: an #include names no \"file\""},
+      {"text after it", {{"x.glsl", ""}}, "#include \"x.glsl\" junk", "a.fs line 2: an #include names no \"file\""},
+      {"missing deeper down", {{"x.glsl", "\n#include \"y.glsl\"\n"}}, "#include \"x.glsl\"",
+       "x.glsl line 2: include file \"y.glsl\" is not in the shader folder"},
+      {"too deep", deep, "#include \"d0.glsl\"", "includes nested deeper than 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Vantor::ShaderCompiler compiler;
+    compiler.includeSources = c.includes;
+    testing::internal::CaptureStdout();
+    compiler.CompileFragment("a.fs", std::string("#version 450 core\n") + c.line + "\n#define MAXLIGHTS 2\n" +
+                                         "out vec4 f;\nvoid main() { f = vec4(1.0); }\n");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("GLSL::Setup::FRAGMENT SHADER NOT COMPILED [a.fs], {", 0), 0u) << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_TRUE(compiler.fragmentShaders.empty());
+    EXPECT_EQ(compiler.defines.count("a.fs"), 0u);
+    EXPECT_EQ(compiler.fragmentSources.count("a.fs"), 1u);
+  }
+}
+
+// Include files that include each other are each put in once, so a cycle ends; an error in an
+// include file is reported at its own line, in its own source string.
+TEST_F(GLTest, IncludeCyclesEndAndErrorsNameTheIncludedFilesLine) {
+  Vantor::ShaderCompiler compiler;
+  compiler.includeSources["a.glsl"] = "#include \"b.glsl\"\nfloat A() { return B(); }\n";
+  compiler.includeSources["b.glsl"] = "#include \"a.glsl\"\nfloat B() { return 1.0; }\n";
+  compiler.CompileFragment("ok.fs",
+                           "#version 450 core\n#include \"a.glsl\"\nout vec4 f;\nvoid main() { f = vec4(A()); }\n");
+  EXPECT_EQ(compiler.fragmentShaders.count("ok.fs"), 1u);
+
+  ScopedShaderCompilerErrors allowed;
+  compiler.includeSources["broken.glsl"] = "float C() { return 1.0; }\nfloat D() { return undeclared; }\n";
+  testing::internal::CaptureStdout();
+  compiler.CompileFragment("bad.fs",
+                           "#version 450 core\n#include \"broken.glsl\"\nout vec4 f;\nvoid main() { f = vec4(D()); }\n");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("1:2("), std::string::npos) << "source string 1, line 2: " << out;
+  EXPECT_EQ(compiler.fragmentShaders.count("bad.fs"), 0u);
+  compiler.DeleteAll();
+}

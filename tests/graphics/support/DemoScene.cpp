@@ -147,7 +147,14 @@ void AddCubeField(i32 count) {
     const f32 z = -9.0f + step * (static_cast<f32>(i / side) + 0.5f);
     MeshSpec cube;
     cube.world = WorldMatrix({x, 0.15f, z}, {0.0f, 0.0f, 0.0f}, {0.3f, 0.3f, 0.3f});
-    cube.color = {0.3f + 0.5f * static_cast<f32>(i % 7) / 6.0f, 0.5f, 0.8f - 0.5f * static_cast<f32>(i % 5) / 4.0f, 1.0f};
+    // 20 colours (5 x 4) and 3 materials, mixed so that neighbours differ.
+    const f32 shade = static_cast<f32>(i % 5) / 4.0f;
+    const f32 tint = static_cast<f32>((i / 5) % 4) / 3.0f;
+    cube.color = {0.3f + 0.5f * shade, 0.3f + 0.4f * tint, 0.8f - 0.5f * shade, 1.0f};
+    const f32 metallic[3] = {0.0f, 0.5f, 0.9f};
+    const f32 roughness[3] = {0.6f, 0.4f, 0.25f};
+    cube.metallic = metallic[i % 3];
+    cube.roughness = roughness[i % 3];
     AddMesh(kDemoFirstFieldCube + static_cast<u64>(i), cube);
   }
 }

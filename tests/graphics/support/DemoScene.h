@@ -57,7 +57,8 @@ inline constexpr u64 kDemoFirstFieldCube = 1000;
 // The demo-like scene, its camera on the game view with a width x height picture.
 void BuildDemoScene(i32 width, i32 height);
 // `count` cubes 0.3 wide standing on the ground in a square grid over the ground's middle
-// 18 x 18 units, each its own shadow-casting instance, ids from kDemoFirstFieldCube.
+// 18 x 18 units, each its own shadow-casting instance, ids from kDemoFirstFieldCube, in 20
+// colours and 3 materials (metallic and roughness) that change from one cube to the next.
 void AddCubeField(i32 count);
 // Empties the instances, the text records, the batches, the camera and light records, the views'
 // camera lists and the fogs.

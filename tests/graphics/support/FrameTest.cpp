@@ -27,6 +27,7 @@ void ResetGlobals() {
   Vantor::centerOfAttention = {0.0f, 0.0f, 0.0f};
   Vantor::centerOfAttentionRadius = 1.0f;
   Vantor::flatTexture = 0;
+  Vantor::groupedDrawing = true;
 }
 
 }  // namespace

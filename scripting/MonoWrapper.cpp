@@ -1,0 +1,334 @@
+// The script runtime host: runtime start and stop, the build of "QuorScripts.dll" with the C#
+// compiler, the script domain, and the lookups, object making and calls the engine uses.
+#include "scripting/MonoWrapper.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include <mono/metadata/debug-helpers.h>
+#include <mono/metadata/mono-config.h>
+#include <mono/metadata/mono-gc.h>
+#include <mono/metadata/threads.h>
+
+#include "core/Log.h"
+#include "platform/Process.h"
+
+#ifndef QUOR_MONO_LIB_DIR
+#define QUOR_MONO_LIB_DIR "/usr/lib"
+#endif
+#ifndef QUOR_MONO_ETC_DIR
+#define QUOR_MONO_ETC_DIR "/etc"
+#endif
+
+namespace Quor::MonoWrapper {
+
+MonoDomain* scriptDomain = nullptr;
+MonoImage* scriptImage = nullptr;
+u32 assemblyGeneration = 0;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool g_Running = false;  // between a successful start and the stop
+bool g_Stopped = false;  // the runtime was stopped: it cannot start again in this process
+bool g_Kept = false;     // the scripting system's shutdown leaves the runtime up
+u32 g_DomainEpoch = 0;   // unloads of a script domain so far
+std::function<bool()> g_EditorShown;
+std::string g_EngineSourceFolder;
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// The engine-side C# sources, sorted, so the compiler sees them in the same order every time.
+std::vector<std::string> EngineSources() {
+  std::vector<std::string> sources;
+  std::error_code ec;
+  fs::directory_iterator it(EngineSourceFolder(), ec);
+  if (ec) return sources;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const fs::path& p = it->path();
+    std::error_code fileEc;
+    if (p.extension() == ".cs" && it->is_regular_file(fileEc)) sources.push_back(p.string());
+  }
+  std::sort(sources.begin(), sources.end());
+  return sources;
+}
+
+// Logs the compiler's output the way a 256-byte line reader hands it over: each line, or each
+// 255-character piece of a longer line, is one warning (without its line end).
+void LogCompilerOutput(const std::string& output) {
+  std::size_t pos = 0;
+  while (pos < output.size()) {
+    const std::size_t lineEnd = output.find('\n', pos);
+    const std::size_t end = lineEnd == std::string::npos ? output.size() : lineEnd + 1;
+    const std::size_t pieceEnd = std::min(end, pos + kCompilerPieceLength);
+    std::string piece = output.substr(pos, pieceEnd - pos);
+    while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r')) piece.pop_back();
+    Core::Log::App()->warn("{0}", piece);
+    pos = pieceEnd;
+  }
+}
+
+// True when `path` names an executable file, or a bare name found on the PATH.
+bool CompilerExists(const std::string& compiler) {
+  if (compiler.find('/') != std::string::npos) return IsFile(compiler);
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string list(path);
+  std::size_t pos = 0;
+  while (pos <= list.size()) {
+    const std::size_t next = std::min(list.find(':', pos), list.size());
+    const std::string folder = list.substr(pos, next - pos);
+    if (!folder.empty() && IsFile(folder + "/" + compiler)) return true;
+    pos = next + 1;
+  }
+  return false;
+}
+
+// Runs the compiler and logs what it said. The exit status counts too: a compiler that fails
+// without a word is a failure, not a success.
+void BuildScripts() {
+  const std::string compiler = FindRuntimeFolders().compiler;
+  if (!CompilerExists(compiler)) {
+    Core::Log::App()->warn("Mono script compilation failed");
+    return;
+  }
+  std::vector<std::string> args{compiler};
+  if (IsFolder(kScriptsFolder)) args.push_back(std::string("-recurse:") + kScriptsFolder + "/*.cs");
+  for (std::string& source : EngineSources()) args.push_back(std::move(source));
+  args.push_back("-unsafe");
+  args.push_back("-t:library");
+  args.push_back(std::string("-out:") + kAssemblyFile);
+
+  Core::Log::App()->info("Compiling Mono scripts... ");
+  const Platform::ProcessResult result = Platform::RunProcess(args, true);
+  if (!result.started) {
+    Core::Log::App()->warn("Mono script compilation failed");
+    return;
+  }
+  LogCompilerOutput(result.output);
+  if (result.exitCode != 0) {
+    Core::Log::App()->warn("Mono script compilation failed");
+  } else if (result.output.empty()) {
+    Core::Log::App()->info("Mono script compilation successful!");
+  }
+}
+
+// Opens "QuorScripts.dll" in the current (script) domain; the image stays null when it cannot.
+void LoadAssembly() {
+  if (!IsFile(kAssemblyFile)) return;  // nothing built yet: nothing to open
+  MonoImageOpenStatus status = MONO_IMAGE_OK;
+  MonoAssembly* assembly = mono_assembly_open(kAssemblyFile, &status);
+  if (status != MONO_IMAGE_OK || assembly == nullptr) {
+    if (assembly != nullptr) mono_assembly_close(assembly);
+    return;
+  }
+  status = MONO_IMAGE_OK;
+  MonoImage* image = mono_image_open(kAssemblyFile, &status);
+  if (status != MONO_IMAGE_OK || image == nullptr) {
+    if (image != nullptr) mono_image_close(image);
+    return;
+  }
+  scriptImage = image;
+}
+
+// The text and stack of a thrown C# exception.
+std::string ExceptionText(MonoObject* exception) {
+  MonoObject* nested = nullptr;
+  MonoString* text = mono_object_to_string(exception, &nested);
+  if (nested != nullptr || text == nullptr) {
+    MonoClass* klass = mono_object_get_class(exception);
+    return std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
+  }
+  return ToStdString(text);
+}
+
+}  // namespace
+
+std::string CorlibPath(const std::string& libFolder) { return libFolder + "/mono/4.5/mscorlib.dll"; }
+
+RuntimeFolders FindRuntimeFolders() {
+  RuntimeFolders folders;
+  folders.lib = IsFolder("Mono/lib") ? "Mono/lib" : QUOR_MONO_LIB_DIR;
+  folders.etc = IsFolder("Mono/etc") ? "Mono/etc" : QUOR_MONO_ETC_DIR;
+  folders.compiler = IsFile("Mono/bin/mcs") ? "Mono/bin/mcs" : "mcs";
+  return folders;
+}
+
+bool StartRuntime() {
+  if (g_Running) return true;
+  if (g_Stopped) {
+    Core::Log::App()->error("Failed to initialize Mono Root domain: the runtime was stopped and "
+                            "cannot start again in this process");
+    return false;
+  }
+  const RuntimeFolders folders = FindRuntimeFolders();
+  const std::string corlib = CorlibPath(folders.lib);
+  if (!IsFile(corlib)) {
+    Core::Log::App()->error("Failed to initialize Mono Root domain: {0} is missing", corlib);
+    return false;
+  }
+  mono_set_dirs(folders.lib.c_str(), folders.etc.c_str());
+  mono_config_parse(nullptr);
+  MonoDomain* root = mono_jit_init_version(kRootDomainName, kRuntimeVersion);
+  if (root == nullptr) {
+    Core::Log::App()->error("Failed to initialize Mono Root domain");
+    return false;
+  }
+  g_Running = true;
+  return true;
+}
+
+void StopRuntime() {
+  if (!g_Running) return;
+  // No separate mono_thread_cleanup first: racing the finalizer thread, it aborts the process now
+  // and then ("Cannot transition thread ... from STATE_BLOCKING"); mono_jit_cleanup stops the
+  // runtime's threads itself.
+  UnloadScriptDomain();
+  mono_jit_cleanup(mono_get_root_domain());
+  g_Running = false;
+  g_Stopped = true;
+}
+
+bool RuntimeRunning() { return g_Running; }
+void KeepRuntimeForProcess(bool keep) { g_Kept = keep; }
+bool RuntimeKeptForProcess() { return g_Kept; }
+
+void SetEditorShownQuery(std::function<bool()> query) { g_EditorShown = std::move(query); }
+bool EditorShown() { return g_EditorShown && g_EditorShown(); }
+
+void SetEngineSourceFolder(std::string folder) { g_EngineSourceFolder = std::move(folder); }
+
+const std::string& EngineSourceFolder() {
+  if (g_EngineSourceFolder.empty()) {
+    g_EngineSourceFolder = Platform::GetProgramFolder() + "/" + kEngineSourceFolderName;
+  }
+  return g_EngineSourceFolder;
+}
+
+void CompileScripts() {
+  if (!g_Running) return;
+  UnloadScriptDomain();
+  if (EditorShown()) BuildScripts();
+  MonoDomain* domain = mono_domain_create_appdomain(const_cast<char*>(kAppDomainName), nullptr);
+  if (domain == nullptr) return;
+  scriptDomain = domain;
+  mono_domain_set(domain, false);
+  LoadAssembly();
+}
+
+void UnloadScriptDomain() {
+  if (!g_Running) return;
+  if (scriptImage != nullptr) {
+    mono_image_close(scriptImage);
+    scriptImage = nullptr;
+  }
+  // The domain to unload: the script domain held (whichever domain is current), else a current
+  // domain that is not the root.
+  MonoDomain* root = mono_get_root_domain();
+  MonoDomain* current = mono_domain_get();
+  MonoDomain* target = scriptDomain != nullptr ? scriptDomain : current;
+  if (target != nullptr && target != root) {
+    mono_domain_set(root, false);
+    mono_domain_unload(target);
+    ++g_DomainEpoch;
+  }
+  scriptDomain = nullptr;
+  mono_gc_collect(mono_gc_max_generation());
+}
+
+u32 DomainEpoch() { return g_DomainEpoch; }
+
+MonoClass* GetClass(const std::string& className, const std::string& ns) {
+  if (scriptImage == nullptr) return nullptr;
+  return mono_class_from_name(scriptImage, ns.c_str(), className.c_str());
+}
+
+bool RunConstructor(MonoObject* object) {
+  if (object == nullptr) return false;
+  MonoMethod* ctor = mono_class_get_method_from_name(mono_object_get_class(object), ".ctor", 0);
+  if (ctor == nullptr) return true;  // nothing to run (a class without a parameterless one)
+  MonoObject* exception = nullptr;
+  mono_runtime_invoke(ctor, object, nullptr, &exception);
+  if (exception != nullptr) {
+    Core::Log::App()->error("{0}", ExceptionText(exception));
+    return false;
+  }
+  return true;
+}
+
+MonoObject* CreateObject(const std::string& className, const std::string& ns) {
+  if (scriptImage == nullptr || scriptDomain == nullptr) return nullptr;
+  mono_thread_attach(scriptDomain);
+  MonoClass* klass = mono_class_from_name(scriptImage, ns.c_str(), className.c_str());
+  if (klass == nullptr) return nullptr;
+  MonoObject* object = mono_object_new(mono_domain_get(), klass);
+  if (object == nullptr || !RunConstructor(object)) return nullptr;
+  return object;
+}
+
+MonoMethod* FindMethod(const std::string& className, const std::string& methodName,
+                       const std::string& ns) {
+  if (scriptImage == nullptr) return nullptr;
+  MonoClass* klass = mono_class_from_name(scriptImage, kNamespace, className.c_str());
+  if (klass == nullptr) return nullptr;
+  const std::string text = ns + "." + mono_class_get_name(klass) + ":" + methodName;
+  MonoMethodDesc* desc = mono_method_desc_new(text.c_str(), false);
+  if (desc == nullptr) return nullptr;
+  MonoMethod* method = mono_method_desc_search_in_class(desc, klass);
+  mono_method_desc_free(desc);
+  return method;
+}
+
+std::string ToStdString(MonoString* text) {
+  if (text == nullptr) return {};
+  char* utf8 = mono_string_to_utf8(text);
+  if (utf8 == nullptr) return {};
+  std::string result(utf8);
+  mono_free(utf8);
+  return result;
+}
+
+MonoString* NewString(const std::string& text) {
+  if (!g_Running) return nullptr;
+  return mono_string_new_len(mono_get_root_domain(), text.data(), static_cast<unsigned>(text.size()));
+}
+
+MonoObject* Invoke(MonoMethod* method, void* object, void** args) {
+  if (method == nullptr || !g_Running) return nullptr;
+  MonoObject* exception = nullptr;
+  MonoObject* result = mono_runtime_invoke(method, object, args, &exception);
+  if (exception != nullptr) {
+    Core::Log::App()->error("{0}", ExceptionText(exception));
+    return nullptr;
+  }
+  return result;
+}
+
+bool CallVirtual(MonoObject* object, const char* methodName, void** args) {
+  if (object == nullptr) return false;
+  MonoMethod* declared = FindMethod(kBehaviourClass, methodName, kNamespace);
+  if (declared == nullptr) return false;
+  MonoMethod* own = mono_object_get_virtual_method(object, declared);
+  if (own == nullptr) return false;
+  MonoObject* exception = nullptr;
+  mono_runtime_invoke(own, object, args, &exception);
+  if (exception != nullptr) {
+    Core::Log::App()->error("{0}", ExceptionText(exception));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace Quor::MonoWrapper

@@ -1,0 +1,25 @@
+// Registration functions of the C# classes whose engine parts are not built yet: each keeps its
+// place in the registration order and registers nothing until the class's calls replace it
+// (the C# classes declare no internal call for them meanwhile).
+#include "scripting/api/InternalCalls.h"
+
+namespace Quor {
+
+void RegisterRigidbodyCalls() {}
+void RegisterMeshRendererCalls() {}
+void RegisterAudioSourceCalls() {}
+void RegisterLightCalls() {}
+void RegisterCameraCalls() {}
+void RegisterTransformCalls() {}
+void RegisterSpringJointCalls() {}
+void RegisterLineCalls() {}
+void RegisterParticleEmitterCalls() {}
+void RegisterCatmullRomSpline3DCalls() {}
+void RegisterDebugCalls() {}
+void RegisterInputCalls() {}
+void RegisterTimeCalls() {}
+void RegisterSceneManagerCalls() {}
+void RegisterSettingsCalls() {}
+void RegisterMonoBehaviourCalls() {}
+
+}  // namespace Quor
