@@ -7,6 +7,9 @@
 // compare-and-exchange and never moves. Subscriptions still change on the main thread only.
 // A publish walks the subscriptions by index over the count taken when it began, so a
 // subscriber that (against the rules) subscribes to its own channel cannot break the walk.
+//
+// A subscriber that keeps a SubscriptionToken per subscription, or one Subscriptions list, is
+// unsubscribed by resetting or destroying them: its subscriptions are written once.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -137,5 +140,85 @@ template <typename T>
 void Unsubscribe(typename Channel<T>::Function function, void* context) {
   GetChannel<T>().Unsubscribe(function, context);
 }
+
+// One subscription that ends itself: the pair it was made for is unsubscribed when the token is
+// reset, assigned over or destroyed, once. Made by SubscribeToken; moves, never copies. A
+// subscriber that holds its tokens (or a Subscriptions list) needs no list of unsubscriptions
+// mirroring its subscriptions.
+class SubscriptionToken {
+public:
+  SubscriptionToken() = default;
+  ~SubscriptionToken() { Reset(); }
+  SubscriptionToken(SubscriptionToken&& other) noexcept { Take(other); }
+  SubscriptionToken& operator=(SubscriptionToken&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      Take(other);
+    }
+    return *this;
+  }
+  SubscriptionToken(const SubscriptionToken&) = delete;
+  SubscriptionToken& operator=(const SubscriptionToken&) = delete;
+
+  // Unsubscribes now; later calls do nothing.
+  void Reset() {
+    if (m_End == nullptr) return;
+    m_End(m_Function, m_Context);
+    m_End = nullptr;
+  }
+  // Whether the subscription still stands.
+  bool Active() const { return m_End != nullptr; }
+
+private:
+  template <typename T>
+  friend SubscriptionToken SubscribeToken(typename Channel<T>::Function function, void* context);
+  using ErasedFunction = void (*)();  // the channel's function type, forgotten
+
+  void Take(SubscriptionToken& other) {
+    m_End = other.m_End;
+    m_Function = other.m_Function;
+    m_Context = other.m_Context;
+    other.m_End = nullptr;
+  }
+
+  void (*m_End)(ErasedFunction function, void* context) = nullptr;  // unsubscribes from T's channel
+  ErasedFunction m_Function = nullptr;                              // the subscribed function
+  void* m_Context = nullptr;                                        // its context
+};
+
+// Subscribes (function, context) to T's channel and returns the token that ends it.
+template <typename T>
+[[nodiscard]] SubscriptionToken SubscribeToken(typename Channel<T>::Function function, void* context) {
+  GetChannel<T>().Subscribe(function, context);
+  SubscriptionToken token;
+  token.m_Function = reinterpret_cast<SubscriptionToken::ErasedFunction>(function);
+  token.m_Context = context;
+  token.m_End = [](SubscriptionToken::ErasedFunction erased, void* ctx) {
+    GetChannel<T>().Unsubscribe(reinterpret_cast<typename Channel<T>::Function>(erased), ctx);
+  };
+  return token;
+}
+
+// The subscriptions of one subscriber, in subscription order, ended together by Clear or by its
+// destruction.
+class Subscriptions {
+public:
+  // Subscribes (function, context) to T's channel and keeps the token.
+  template <typename T>
+  void Add(typename Channel<T>::Function function, void* context) {
+    m_Tokens.push_back(SubscribeToken<T>(function, context));
+  }
+  // Unsubscribes every pair, in subscription order.
+  void Clear() {
+    for (SubscriptionToken& token : m_Tokens) token.Reset();
+    m_Tokens.clear();
+  }
+  // Number of subscriptions held.
+  std::size_t Count() const { return m_Tokens.size(); }
+  bool Empty() const { return m_Tokens.empty(); }
+
+private:
+  std::vector<SubscriptionToken> m_Tokens;  // in subscription order
+};
 
 }  // namespace Core::Event

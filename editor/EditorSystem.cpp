@@ -10,19 +10,12 @@
 
 namespace Quor {
 
-EditorSystem::~EditorSystem() { Shutdown(); }
-
 void EditorSystem::Init() {
-  if (m_Subscribed) return;
-  Core::Event::Subscribe<WindowCloseEvent>(&EditorSystem::OnWindowClose, this);
-  m_Subscribed = true;
+  if (m_CloseSubscription.Active()) return;
+  m_CloseSubscription = Core::Event::SubscribeToken<WindowCloseEvent>(&EditorSystem::OnWindowClose, this);
 }
 
-void EditorSystem::Shutdown() {
-  if (!m_Subscribed) return;
-  Core::Event::Unsubscribe<WindowCloseEvent>(&EditorSystem::OnWindowClose, this);
-  m_Subscribed = false;
-}
+void EditorSystem::Shutdown() { m_CloseSubscription.Reset(); }
 
 bool EditorSystem::OnWindowClose(void* context, WindowCloseEvent) {
   auto* system = static_cast<EditorSystem*>(context);

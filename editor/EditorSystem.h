@@ -6,6 +6,7 @@
 // closes the window whether the editor is shown or hidden, as the editor does when the scene has
 // no unsaved changes.
 #pragma once
+#include "core/Event.h"
 #include "core/WindowEvents.h"
 #include "ecs/System.h"
 
@@ -17,8 +18,8 @@ class EditorSystem final : public Zolt::System {
 public:
   // An editor system for the engine's window (null: nothing to close).
   explicit EditorSystem(IWindow* window = nullptr) : m_Window(window) {}
-  // Unsubscribes the close handler when Shutdown has not.
-  ~EditorSystem() override;
+  // Unsubscribes the close handler when Shutdown has not (through its token).
+  ~EditorSystem() override = default;
   EditorSystem(const EditorSystem&) = delete;
   EditorSystem& operator=(const EditorSystem&) = delete;
 
@@ -34,7 +35,7 @@ public:
 
 private:
   IWindow* m_Window = nullptr;  // the engine's window (not owned)
-  bool m_Subscribed = false;    // OnWindowClose is subscribed
+  Core::Event::SubscriptionToken m_CloseSubscription;  // OnWindowClose, from Init to Shutdown
 };
 
 // Plugs the editor into the engine: installs the factory of the editor group's system

@@ -203,9 +203,8 @@ bool QuorEngine::Init() {
     if (!config.Fullscreen) window->Maximize();
   }
   Core::Event::Publish(WindowResizeEvent{window->GetWidth(), window->GetHeight()});
-  Core::Event::Subscribe<WindowActiveEvent>(&QuorEngine::OnWindowActive, this);
-  Core::Event::Subscribe<WindowInactiveEvent>(&QuorEngine::OnWindowInactive, this);
-  m_HandlersSubscribed = true;
+  m_ActivationHandlers.Add<WindowActiveEvent>(&QuorEngine::OnWindowActive, this);
+  m_ActivationHandlers.Add<WindowInactiveEvent>(&QuorEngine::OnWindowInactive, this);
   return true;
 }
 
@@ -305,11 +304,7 @@ void QuorEngine::RemoveTempPrefabFolder() {
 
 void QuorEngine::Shutdown() {
   // 1-3: the activation handlers, the prefabs, the temporary prefab folder (editor shown).
-  if (m_HandlersSubscribed) {
-    Core::Event::Unsubscribe<WindowActiveEvent>(&QuorEngine::OnWindowActive, this);
-    Core::Event::Unsubscribe<WindowInactiveEvent>(&QuorEngine::OnWindowInactive, this);
-    m_HandlersSubscribed = false;
-  }
+  m_ActivationHandlers.Clear();
   SaveAllPrefabs();
   if (config.Editor) RemoveTempPrefabFolder();
 

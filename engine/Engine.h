@@ -66,6 +66,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Event.h"
 #include "core/Scheduler.h"
 #include "core/Types.h"
 #include "core/WindowEvents.h"
@@ -188,7 +189,7 @@ private:
   EnginePlatform m_Platform;          // the window, renderer, converter and console calls
   bool m_CoreStarted = false;         // InitCore ran (Shutdown then stops the workers)
   bool m_RendererStarted = false;     // the renderer started (Shutdown then stops it)
-  bool m_HandlersSubscribed = false;  // the activation handlers are subscribed
+  Core::Event::Subscriptions m_ActivationHandlers;  // the activation handlers, end of Init to Shutdown
   bool m_ClockStarted = false;        // the first frame has read the clock
   f64 m_LastClock = 0.0;              // window time (double precision) at the start of the last frame
 };

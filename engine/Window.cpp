@@ -33,7 +33,7 @@ Window::Window() : input(std::make_unique<Input>()) {
 }
 
 Window::~Window() {
-  if (subscribed) Core::Event::Unsubscribe<WindowCloseEvent>(&Window::OnClose, this);
+  closeSubscription.Reset();
   input.reset();
   if (cursor != nullptr) SDL_FreeCursor(cursor);  // SDL puts the default cursor back first
   if (handle != nullptr) SDL_DestroyWindow(handle);
@@ -41,7 +41,7 @@ Window::~Window() {
 }
 
 bool Window::Init(const WindowProps& props) {
-  if (handle != nullptr || subscribed) {
+  if (handle != nullptr || closeSubscription.Active()) {
     Core::Log::Core()->warn("The window is already initialized");
     return false;
   }
@@ -55,8 +55,7 @@ bool Window::Init(const WindowProps& props) {
   }
   x = 0;
   y = 0;
-  Core::Event::Subscribe<WindowCloseEvent>(&Window::OnClose, this);
-  subscribed = true;
+  closeSubscription = Core::Event::SubscribeToken<WindowCloseEvent>(&Window::OnClose, this);
 
   // A close request never quits by itself: SDL_QUIT only comes from SIGINT and SIGTERM here.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Event.h"
 #include "core/WindowEvents.h"
 #include "engine/IWindow.h"
 #include "engine/WindowMessages.h"
@@ -102,7 +103,7 @@ private:
   bool cursorShown = true;            // the cursor is visible
   SDL_Cursor* cursor = nullptr;       // the cursor loaded from a file (owned), or null
   u32 sdlSubsystems = 0;              // the SDL subsystems Init started (stopped by the destructor)
-  bool subscribed = false;            // OnClose is subscribed to WindowCloseEvent
+  Core::Event::SubscriptionToken closeSubscription;  // OnClose on WindowCloseEvent, from Init on
   const bool* editorShown = nullptr;  // the live editor-shown flag; null: hidden
   WindowEventHook eventHook = nullptr;  // the editor UI's look at every event
   void* eventHookContext = nullptr;

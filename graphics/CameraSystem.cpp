@@ -41,18 +41,13 @@ void DropFog(u64 id) {
 
 CameraSystem::CameraSystem(RenderSystemsLink link) : m_Link(std::move(link)) {}
 
-CameraSystem::~CameraSystem() {
-  if (m_Subscribed) Shutdown();
-}
-
 void CameraSystem::Init() {
-  if (!m_Subscribed) {
-    Core::Event::Subscribe<Zolt::ComponentAdded<Camera>>(&HandleCameraAdded, this);
-    Core::Event::Subscribe<Zolt::ComponentRemoved<Camera>>(&HandleCameraRemoved, this);
-    Core::Event::Subscribe<Zolt::EntityCreated>(&HandleEntityCreated, this);
-    Core::Event::Subscribe<Zolt::EntityDestroyed>(&HandleEntityDestroyed, this);
-    Core::Event::Subscribe<WindowResizeEvent>(&HandleWindowResize, this);
-    m_Subscribed = true;
+  if (m_Subscriptions.Empty()) {
+    m_Subscriptions.Add<Zolt::ComponentAdded<Camera>>(&HandleCameraAdded, this);
+    m_Subscriptions.Add<Zolt::ComponentRemoved<Camera>>(&HandleCameraRemoved, this);
+    m_Subscriptions.Add<Zolt::EntityCreated>(&HandleEntityCreated, this);
+    m_Subscriptions.Add<Zolt::EntityDestroyed>(&HandleEntityDestroyed, this);
+    m_Subscriptions.Add<WindowResizeEvent>(&HandleWindowResize, this);
   }
 
   mainCamera = 0;
@@ -74,15 +69,7 @@ void CameraSystem::Init() {
   Vantor::shadowRadius = settings.ShadowRadius;
 }
 
-void CameraSystem::Shutdown() {
-  if (!m_Subscribed) return;
-  Core::Event::Unsubscribe<Zolt::ComponentAdded<Camera>>(&HandleCameraAdded, this);
-  Core::Event::Unsubscribe<Zolt::ComponentRemoved<Camera>>(&HandleCameraRemoved, this);
-  Core::Event::Unsubscribe<Zolt::EntityCreated>(&HandleEntityCreated, this);
-  Core::Event::Unsubscribe<Zolt::EntityDestroyed>(&HandleEntityDestroyed, this);
-  Core::Event::Unsubscribe<WindowResizeEvent>(&HandleWindowResize, this);
-  m_Subscribed = false;
-}
+void CameraSystem::Shutdown() { m_Subscriptions.Clear(); }
 
 void CameraSystem::Update() {
   Zolt::World* world = m_Link.world;

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/Event.h"
 #include "core/Types.h"
 #include "core/WindowEvents.h"
 #include "ecs/System.h"
@@ -37,8 +38,8 @@ struct Transform;
 class CameraSystem final : public Zolt::System {
 public:
   explicit CameraSystem(RenderSystemsLink link);
-  // Unsubscribes whatever is still subscribed.
-  ~CameraSystem() override;
+  // Unsubscribes whatever is still subscribed (through its subscriptions).
+  ~CameraSystem() override = default;
   CameraSystem(const CameraSystem&) = delete;
   CameraSystem& operator=(const CameraSystem&) = delete;
 
@@ -84,7 +85,7 @@ private:
   void ApplyMainCameraClaims();
 
   RenderSystemsLink m_Link;        // the engine's world, settings and flags
-  bool m_Subscribed = false;       // the five handlers are subscribed
+  Core::Event::Subscriptions m_Subscriptions;  // the five handlers, from Init to Shutdown
   std::mutex m_ClaimMutex;         // guards m_Claims during the pass
   std::vector<u64> m_Claims;       // cameras that claimed the main role in this pass
 };

@@ -32,28 +32,19 @@ EntityMesh MeshOf(Transform& t, const MeshRenderer& r) {
 
 DebugBVUpdater::DebugBVUpdater(Zolt::World* world, DATManager* tree) : m_World(world), m_Tree(tree) {}
 
-DebugBVUpdater::~DebugBVUpdater() { Subscribe(false); }
-
 void DebugBVUpdater::Subscribe(bool subscribe) {
-  if (subscribe == m_Subscribed) return;
-  if (subscribe) {
-    Core::Event::Subscribe<StopInit>(&HandleStopInit, this);
-    Core::Event::Subscribe<Zolt::ComponentAdded<MeshRenderer>>(&HandleMeshAdded, this);
-    Core::Event::Subscribe<Zolt::ComponentRemoved<MeshRenderer>>(&HandleMeshRemoved, this);
-    Core::Event::Subscribe<Zolt::ComponentAdded<Zolt::Disabled>>(&HandleDisabledAdded, this);
-    Core::Event::Subscribe<Zolt::ComponentRemoved<Zolt::Disabled>>(&HandleDisabledRemoved, this);
-    Core::Event::Subscribe<Editor::ScenePicking>(&HandleScenePicking, this);
-    Core::Event::Subscribe<DrawBV>(&HandleDrawBV, this);
-  } else {
-    Core::Event::Unsubscribe<StopInit>(&HandleStopInit, this);
-    Core::Event::Unsubscribe<Zolt::ComponentAdded<MeshRenderer>>(&HandleMeshAdded, this);
-    Core::Event::Unsubscribe<Zolt::ComponentRemoved<MeshRenderer>>(&HandleMeshRemoved, this);
-    Core::Event::Unsubscribe<Zolt::ComponentAdded<Zolt::Disabled>>(&HandleDisabledAdded, this);
-    Core::Event::Unsubscribe<Zolt::ComponentRemoved<Zolt::Disabled>>(&HandleDisabledRemoved, this);
-    Core::Event::Unsubscribe<Editor::ScenePicking>(&HandleScenePicking, this);
-    Core::Event::Unsubscribe<DrawBV>(&HandleDrawBV, this);
+  if (!subscribe) {
+    m_Subscriptions.Clear();
+    return;
   }
-  m_Subscribed = subscribe;
+  if (!m_Subscriptions.Empty()) return;
+  m_Subscriptions.Add<StopInit>(&HandleStopInit, this);
+  m_Subscriptions.Add<Zolt::ComponentAdded<MeshRenderer>>(&HandleMeshAdded, this);
+  m_Subscriptions.Add<Zolt::ComponentRemoved<MeshRenderer>>(&HandleMeshRemoved, this);
+  m_Subscriptions.Add<Zolt::ComponentAdded<Zolt::Disabled>>(&HandleDisabledAdded, this);
+  m_Subscriptions.Add<Zolt::ComponentRemoved<Zolt::Disabled>>(&HandleDisabledRemoved, this);
+  m_Subscriptions.Add<Editor::ScenePicking>(&HandleScenePicking, this);
+  m_Subscriptions.Add<DrawBV>(&HandleDrawBV, this);
 }
 
 void DebugBVUpdater::Init() {

@@ -15,6 +15,7 @@
 //
 // Main thread only: the pass walks its query on the calling thread because it changes the tree.
 #pragma once
+#include "core/Event.h"
 #include "core/Types.h"
 #include "ecs/Query.h"
 #include "ecs/System.h"
@@ -44,7 +45,7 @@ public:
   // An updater over `world`'s entities filing them in `tree` (either may be null: it does nothing).
   DebugBVUpdater(Zolt::World* world, DATManager* tree);
   // Unsubscribes whatever is still subscribed.
-  ~DebugBVUpdater() override;
+  ~DebugBVUpdater() override = default;
   DebugBVUpdater(const DebugBVUpdater&) = delete;
   DebugBVUpdater& operator=(const DebugBVUpdater&) = delete;
 
@@ -88,7 +89,7 @@ private:
 
   Zolt::World* m_World = nullptr;  // the world whose entities are filed
   DATManager* m_Tree = nullptr;    // the engine's spatial tree
-  bool m_Subscribed = false;       // the seven handlers are subscribed
+  Core::Event::Subscriptions m_Subscriptions;  // the seven handlers, from Init to Shutdown
 };
 
 }  // namespace Quor

@@ -37,44 +37,24 @@ constexpr Core::Scheduler::JobOptions kPassOptions{1, 2, 2};
 
 LightSystem::LightSystem(RenderSystemsLink link) : m_Link(std::move(link)) {}
 
-LightSystem::~LightSystem() {
-  if (m_Subscribed) Shutdown();
-}
-
 template <typename Tag>
-void LightSystem::SubscribeTag(bool subscribe) {
-  if (subscribe) {
-    Core::Event::Subscribe<Zolt::ComponentAdded<Tag>>(&HandleHidden<Tag>, this);
-    Core::Event::Subscribe<Zolt::ComponentRemoved<Tag>>(&HandleShown<Tag>, this);
-  } else {
-    Core::Event::Unsubscribe<Zolt::ComponentAdded<Tag>>(&HandleHidden<Tag>, this);
-    Core::Event::Unsubscribe<Zolt::ComponentRemoved<Tag>>(&HandleShown<Tag>, this);
-  }
+void LightSystem::SubscribeTag() {
+  m_Subscriptions.Add<Zolt::ComponentAdded<Tag>>(&HandleHidden<Tag>, this);
+  m_Subscriptions.Add<Zolt::ComponentRemoved<Tag>>(&HandleShown<Tag>, this);
 }
 
 void LightSystem::Init() {
-  if (m_Subscribed) return;
-  Core::Event::Subscribe<Zolt::EntityCreated>(&HandleEntityCreated, this);
-  Core::Event::Subscribe<Zolt::EntityDestroyed>(&HandleEntityDestroyed, this);
-  Core::Event::Subscribe<Zolt::ComponentAdded<Light>>(&HandleLightAdded, this);
-  Core::Event::Subscribe<Zolt::ComponentRemoved<Light>>(&HandleLightRemoved, this);
-  SubscribeTag<Zolt::Disabled>(true);
-  SubscribeTag<Zolt::MasterPrefab>(true);
-  SubscribeTag<Zolt::MasterPrefabChild>(true);
-  m_Subscribed = true;
+  if (!m_Subscriptions.Empty()) return;
+  m_Subscriptions.Add<Zolt::EntityCreated>(&HandleEntityCreated, this);
+  m_Subscriptions.Add<Zolt::EntityDestroyed>(&HandleEntityDestroyed, this);
+  m_Subscriptions.Add<Zolt::ComponentAdded<Light>>(&HandleLightAdded, this);
+  m_Subscriptions.Add<Zolt::ComponentRemoved<Light>>(&HandleLightRemoved, this);
+  SubscribeTag<Zolt::Disabled>();
+  SubscribeTag<Zolt::MasterPrefab>();
+  SubscribeTag<Zolt::MasterPrefabChild>();
 }
 
-void LightSystem::Shutdown() {
-  if (!m_Subscribed) return;
-  Core::Event::Unsubscribe<Zolt::EntityCreated>(&HandleEntityCreated, this);
-  Core::Event::Unsubscribe<Zolt::EntityDestroyed>(&HandleEntityDestroyed, this);
-  Core::Event::Unsubscribe<Zolt::ComponentAdded<Light>>(&HandleLightAdded, this);
-  Core::Event::Unsubscribe<Zolt::ComponentRemoved<Light>>(&HandleLightRemoved, this);
-  SubscribeTag<Zolt::Disabled>(false);
-  SubscribeTag<Zolt::MasterPrefab>(false);
-  SubscribeTag<Zolt::MasterPrefabChild>(false);
-  m_Subscribed = false;
-}
+void LightSystem::Shutdown() { m_Subscriptions.Clear(); }
 
 void LightSystem::Update() {
   Zolt::World* world = m_Link.world;

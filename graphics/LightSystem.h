@@ -16,6 +16,7 @@
 // Adding a Light places the entity's transform at the new record's position (the origin)
 // through Transform::SetPosition, so the transform's local and world parts agree.
 #pragma once
+#include "core/Event.h"
 #include "core/Math.h"
 #include "core/Types.h"
 #include "ecs/System.h"
@@ -39,8 +40,8 @@ struct Transform;
 class LightSystem final : public Zolt::System {
 public:
   explicit LightSystem(RenderSystemsLink link);
-  // Unsubscribes whatever is still subscribed.
-  ~LightSystem() override;
+  // Unsubscribes whatever is still subscribed (through its subscriptions).
+  ~LightSystem() override = default;
   LightSystem(const LightSystem&) = delete;
   LightSystem& operator=(const LightSystem&) = delete;
 
@@ -80,10 +81,10 @@ private:
   static bool HandleEntityDestroyed(void* self, Zolt::EntityDestroyed event);
   // Subscribes (or, with `subscribe` false, unsubscribes) the hide and show handlers of Tag.
   template <typename Tag>
-  void SubscribeTag(bool subscribe);
+  void SubscribeTag();
 
   RenderSystemsLink m_Link;   // the engine's world
-  bool m_Subscribed = false;  // the ten handlers are subscribed
+  Core::Event::Subscriptions m_Subscriptions;  // the ten handlers, from Init to Shutdown
 };
 
 }  // namespace Quor

@@ -58,56 +58,30 @@ bool MissingMap(const ResourceHandle& map, i32 slot) { return map.Get<Texture>()
 
 RenderSystem::RenderSystem(RenderSystemsLink link) : m_Link(std::move(link)) {}
 
-RenderSystem::~RenderSystem() {
-  SubscribeWorldHandlers(false);
-  if (m_PlaySubscribed) {
-    Core::Event::Unsubscribe<PlayInit>(&HandlePlayInit, this);
-    Core::Event::Unsubscribe<StopInit>(&HandleStopInit, this);
-    m_PlaySubscribed = false;
-  }
-}
-
 template <typename Tag>
-void RenderSystem::SubscribeTag(bool subscribe) {
-  if (subscribe) {
-    Core::Event::Subscribe<Zolt::ComponentAdded<Tag>>(&HandleHidden<Tag>, this);
-    Core::Event::Subscribe<Zolt::ComponentRemoved<Tag>>(&HandleShown<Tag>, this);
-  } else {
-    Core::Event::Unsubscribe<Zolt::ComponentAdded<Tag>>(&HandleHidden<Tag>, this);
-    Core::Event::Unsubscribe<Zolt::ComponentRemoved<Tag>>(&HandleShown<Tag>, this);
-  }
-}
-
-void RenderSystem::SubscribeWorldHandlers(bool subscribe) {
-  if (subscribe == m_WorldSubscribed) return;
-  if (subscribe) {
-    Core::Event::Subscribe<Zolt::EntityCreated>(&HandleEntityCreated, this);
-    Core::Event::Subscribe<Zolt::EntityDestroyed>(&HandleEntityDestroyed, this);
-    Core::Event::Subscribe<Zolt::ComponentAdded<MeshRenderer>>(&HandleAdded, this);
-    Core::Event::Subscribe<Zolt::ComponentRemoved<MeshRenderer>>(&HandleRemoved, this);
-  } else {
-    Core::Event::Unsubscribe<Zolt::EntityCreated>(&HandleEntityCreated, this);
-    Core::Event::Unsubscribe<Zolt::EntityDestroyed>(&HandleEntityDestroyed, this);
-    Core::Event::Unsubscribe<Zolt::ComponentAdded<MeshRenderer>>(&HandleAdded, this);
-    Core::Event::Unsubscribe<Zolt::ComponentRemoved<MeshRenderer>>(&HandleRemoved, this);
-  }
-  SubscribeTag<Zolt::Disabled>(subscribe);
-  SubscribeTag<Zolt::MasterPrefab>(subscribe);
-  SubscribeTag<Zolt::MasterPrefabChild>(subscribe);
-  m_WorldSubscribed = subscribe;
+void RenderSystem::SubscribeTag() {
+  m_WorldSubscriptions.Add<Zolt::ComponentAdded<Tag>>(&HandleHidden<Tag>, this);
+  m_WorldSubscriptions.Add<Zolt::ComponentRemoved<Tag>>(&HandleShown<Tag>, this);
 }
 
 void RenderSystem::Init() {
-  if (!m_PlaySubscribed) {
-    Core::Event::Subscribe<PlayInit>(&HandlePlayInit, this);
-    Core::Event::Subscribe<StopInit>(&HandleStopInit, this);
-    m_PlaySubscribed = true;
+  if (m_PlaySubscriptions.Empty()) {
+    m_PlaySubscriptions.Add<PlayInit>(&HandlePlayInit, this);
+    m_PlaySubscriptions.Add<StopInit>(&HandleStopInit, this);
   }
-  SubscribeWorldHandlers(true);
+  if (m_WorldSubscriptions.Empty()) {
+    m_WorldSubscriptions.Add<Zolt::EntityCreated>(&HandleEntityCreated, this);
+    m_WorldSubscriptions.Add<Zolt::EntityDestroyed>(&HandleEntityDestroyed, this);
+    m_WorldSubscriptions.Add<Zolt::ComponentAdded<MeshRenderer>>(&HandleAdded, this);
+    m_WorldSubscriptions.Add<Zolt::ComponentRemoved<MeshRenderer>>(&HandleRemoved, this);
+    SubscribeTag<Zolt::Disabled>();
+    SubscribeTag<Zolt::MasterPrefab>();
+    SubscribeTag<Zolt::MasterPrefabChild>();
+  }
   Vantor::CreateBuiltInMeshes();
 }
 
-void RenderSystem::Shutdown() { SubscribeWorldHandlers(false); }
+void RenderSystem::Shutdown() { m_WorldSubscriptions.Clear(); }
 
 std::vector<u64> RenderSystem::ReleaseUnloadedModels() {
   std::vector<u64> released;

@@ -20,6 +20,7 @@
 #include <map>
 #include <vector>
 
+#include "core/Event.h"
 #include "core/Types.h"
 #include "ecs/System.h"
 #include "ecs/Tags.h"
@@ -35,8 +36,9 @@ struct Transform;
 class RenderSystem final : public Zolt::System {
 public:
   explicit RenderSystem(RenderSystemsLink link);
-  // Unsubscribes whatever is still subscribed (the play-control handlers too).
-  ~RenderSystem() override;
+  // Unsubscribes whatever is still subscribed, the play-control handlers too (through its
+  // subscriptions).
+  ~RenderSystem() override = default;
   RenderSystem(const RenderSystem&) = delete;
   RenderSystem& operator=(const RenderSystem&) = delete;
 
@@ -88,18 +90,16 @@ private:
   static bool HandleHidden(void* self, Zolt::ComponentAdded<Tag> event);
   template <typename Tag>
   static bool HandleShown(void* self, Zolt::ComponentRemoved<Tag> event);
-  // Subscribes (or, with `subscribe` false, unsubscribes) the hide and show handlers of Tag.
+  // Subscribes the hide and show handlers of Tag with the world-change handlers.
   template <typename Tag>
-  void SubscribeTag(bool subscribe);
-  // Subscribes or unsubscribes the ten world-change handlers.
-  void SubscribeWorldHandlers(bool subscribe);
+  void SubscribeTag();
   // Gives back the slots of every model in modelPackets that is no longer loaded (or no longer
   // registered) and forgets it; the GUIDs released.
   std::vector<u64> ReleaseUnloadedModels();
 
   RenderSystemsLink m_Link;          // the engine's world
-  bool m_WorldSubscribed = false;    // the ten world-change handlers are subscribed
-  bool m_PlaySubscribed = false;     // the PlayInit and StopInit handlers are subscribed
+  Core::Event::Subscriptions m_WorldSubscriptions;  // the ten world-change handlers, Init to Shutdown
+  Core::Event::Subscriptions m_PlaySubscriptions;   // PlayInit and StopInit, Init to destruction
 };
 
 }  // namespace Quor

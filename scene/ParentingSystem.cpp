@@ -46,16 +46,13 @@ struct Level {
 ParentingSystem::ParentingSystem(Zolt::World* world) : m_World(world) {}
 
 void ParentingSystem::Init() {
-  Core::Event::Subscribe<PlayInit>(&OnPlayInit, this);
-  Core::Event::Subscribe<Zolt::ComponentAdded<Zolt::Disabled>>(&OnDisabled, this);
-  Core::Event::Subscribe<Zolt::ComponentRemoved<Zolt::Disabled>>(&OnEnabled, this);
+  if (!m_Subscriptions.Empty()) return;
+  m_Subscriptions.Add<PlayInit>(&OnPlayInit, this);
+  m_Subscriptions.Add<Zolt::ComponentAdded<Zolt::Disabled>>(&OnDisabled, this);
+  m_Subscriptions.Add<Zolt::ComponentRemoved<Zolt::Disabled>>(&OnEnabled, this);
 }
 
-void ParentingSystem::Shutdown() {
-  Core::Event::Unsubscribe<PlayInit>(&OnPlayInit, this);
-  Core::Event::Unsubscribe<Zolt::ComponentAdded<Zolt::Disabled>>(&OnDisabled, this);
-  Core::Event::Unsubscribe<Zolt::ComponentRemoved<Zolt::Disabled>>(&OnEnabled, this);
-}
+void ParentingSystem::Shutdown() { m_Subscriptions.Clear(); }
 
 void ParentingSystem::Update() { WalkHierarchies(); }
 

@@ -22,6 +22,7 @@
 #pragma once
 #include <vector>
 
+#include "core/Event.h"
 #include "ecs/Query.h"
 #include "ecs/System.h"
 #include "ecs/Tags.h"
@@ -62,7 +63,8 @@ public:
   ParentingSystem& operator=(const ParentingSystem&) = delete;
 
   // Subscribes, in this order, the play-start handler to PlayInit, the disable handler to
-  // ComponentAdded<Disabled> and the enable handler to ComponentRemoved<Disabled>.
+  // ComponentAdded<Disabled> and the enable handler to ComponentRemoved<Disabled> (once; they
+  // end with Shutdown or the system's destruction).
   void Init() override;
   // Unsubscribes the three handlers.
   void Shutdown() override;
@@ -96,6 +98,7 @@ private:
   Zolt::World* m_World = nullptr;     // the world whose hierarchies it keeps
   std::vector<u64> m_Marked;          // roots of the hierarchies to walk this time, sorted
   std::vector<u64> m_MarkedChildren;  // children marked HierarchyDirty this time
+  Core::Event::Subscriptions m_Subscriptions;  // the three handlers, from Init to Shutdown
 };
 
 }  // namespace Quor

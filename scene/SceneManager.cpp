@@ -86,38 +86,22 @@ void SceneManager::Init(u64 scene) {
   if (m_Initialised) Shutdown();
   g_Active = this;
   m_Initialised = true;
-  Core::Event::Subscribe<Zolt::EntityCreated>(&FileCreated, this);
-  Core::Event::Subscribe<Zolt::EntityDestroyed>(&UnfileDestroyed, this);
-  Core::Event::Subscribe<Zolt::ComponentAdded<Zolt::MasterPrefab>>(&UnfileTagged<Zolt::MasterPrefab>,
-                                                                   this);
-  Core::Event::Subscribe<Zolt::ComponentRemoved<Zolt::MasterPrefab>>(
-      &FileUntagged<Zolt::MasterPrefab>, this);
-  Core::Event::Subscribe<Zolt::ComponentAdded<Zolt::MasterPrefabChild>>(
-      &UnfileTagged<Zolt::MasterPrefabChild>, this);
-  Core::Event::Subscribe<Zolt::ComponentRemoved<Zolt::MasterPrefabChild>>(
-      &FileUntagged<Zolt::MasterPrefabChild>, this);
-  Core::Event::Subscribe<PlayScene>(&Play, this);
-  Core::Event::Subscribe<PauseScene>(&Pause, this);
-  Core::Event::Subscribe<StopScene>(&Stop, this);
+  m_Subscriptions.Add<Zolt::EntityCreated>(&FileCreated, this);
+  m_Subscriptions.Add<Zolt::EntityDestroyed>(&UnfileDestroyed, this);
+  m_Subscriptions.Add<Zolt::ComponentAdded<Zolt::MasterPrefab>>(&UnfileTagged<Zolt::MasterPrefab>, this);
+  m_Subscriptions.Add<Zolt::ComponentRemoved<Zolt::MasterPrefab>>(&FileUntagged<Zolt::MasterPrefab>, this);
+  m_Subscriptions.Add<Zolt::ComponentAdded<Zolt::MasterPrefabChild>>(&UnfileTagged<Zolt::MasterPrefabChild>, this);
+  m_Subscriptions.Add<Zolt::ComponentRemoved<Zolt::MasterPrefabChild>>(&FileUntagged<Zolt::MasterPrefabChild>, this);
+  m_Subscriptions.Add<PlayScene>(&Play, this);
+  m_Subscriptions.Add<PauseScene>(&Pause, this);
+  m_Subscriptions.Add<StopScene>(&Stop, this);
   currentScene = scene;
   if (context.resources != nullptr) context.resources->LoadResource(scene, false);
 }
 
 void SceneManager::Shutdown() {
   if (!m_Initialised) return;
-  Core::Event::Unsubscribe<Zolt::EntityCreated>(&FileCreated, this);
-  Core::Event::Unsubscribe<Zolt::EntityDestroyed>(&UnfileDestroyed, this);
-  Core::Event::Unsubscribe<Zolt::ComponentAdded<Zolt::MasterPrefab>>(
-      &UnfileTagged<Zolt::MasterPrefab>, this);
-  Core::Event::Unsubscribe<Zolt::ComponentRemoved<Zolt::MasterPrefab>>(
-      &FileUntagged<Zolt::MasterPrefab>, this);
-  Core::Event::Unsubscribe<Zolt::ComponentAdded<Zolt::MasterPrefabChild>>(
-      &UnfileTagged<Zolt::MasterPrefabChild>, this);
-  Core::Event::Unsubscribe<Zolt::ComponentRemoved<Zolt::MasterPrefabChild>>(
-      &FileUntagged<Zolt::MasterPrefabChild>, this);
-  Core::Event::Unsubscribe<PlayScene>(&Play, this);
-  Core::Event::Unsubscribe<PauseScene>(&Pause, this);
-  Core::Event::Unsubscribe<StopScene>(&Stop, this);
+  m_Subscriptions.Clear();
   m_Initialised = false;
   if (g_Active == this) g_Active = nullptr;
 }

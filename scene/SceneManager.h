@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Event.h"
 #include "core/Types.h"
 
 namespace Zolt {
@@ -140,5 +141,6 @@ public:
   SceneContext context;      // what the engine gives
 
 private:
-  bool m_Initialised = false;  // between Init and Shutdown: subscribed and active
+  bool m_Initialised = false;             // between Init and Shutdown: subscribed and active
+  Core::Event::Subscriptions m_Subscriptions;  // the nine handlers, from Init to Shutdown
 };

@@ -1,8 +1,9 @@
 // Event channels: subscription order, stop-at-true, duplicates, unsubscribe, lazy creation,
-// and a publish that re-enters its own channel.
+// a publish that re-enters its own channel, and the subscriptions that end themselves.
 #include "core/Event.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ struct LateEvent {};
 struct ReentrantEvent {
   int depth = 0;
 };
+struct TokenEvent {};
+struct OtherTokenEvent {};
 
 // A subscriber that records its name and returns a fixed answer.
 struct Recorder {
@@ -134,6 +137,70 @@ TEST(EventChannelTest, SubscribingDuringPublishDoesNotInvalidateTheWalk) {
     const auto s = channel.Subscriptions().front();
     channel.Unsubscribe(s.function, s.context);
   }
+}
+
+// --- Subscriptions that end themselves ----------------------------------------------------
+
+bool CountToken(void* counter, TokenEvent) {
+  ++*static_cast<int*>(counter);
+  return false;
+}
+bool CountOther(void* counter, OtherTokenEvent) {
+  ++*static_cast<int*>(counter);
+  return false;
+}
+
+TEST(SubscriptionTokenTest, EndsItsSubscriptionOnceWhenResetMovedOverOrDestroyed) {
+  Core::Event::Channel<TokenEvent>& channel = Core::Event::GetChannel<TokenEvent>();
+  int calls = 0;
+  {
+    Core::Event::SubscriptionToken token = Core::Event::SubscribeToken<TokenEvent>(&CountToken, &calls);
+    EXPECT_TRUE(token.Active());
+    Core::Event::Publish(TokenEvent{});
+    EXPECT_EQ(calls, 1);
+
+    // The same pair subscribed by hand as well: the token takes away only its own.
+    Core::Event::Subscribe<TokenEvent>(&CountToken, &calls);
+    Core::Event::SubscriptionToken moved = std::move(token);
+    EXPECT_FALSE(token.Active());
+    token.Reset();  // a moved-from token ends nothing
+    EXPECT_EQ(channel.SubscriberCount(), 2u);
+    moved.Reset();
+    moved.Reset();  // once only
+    EXPECT_EQ(channel.SubscriberCount(), 1u);
+    Core::Event::Unsubscribe<TokenEvent>(&CountToken, &calls);
+
+    // Assigning over a live token ends the old subscription first.
+    moved = Core::Event::SubscribeToken<TokenEvent>(&CountToken, &calls);
+    moved = Core::Event::SubscribeToken<TokenEvent>(&CountToken, &calls);
+    EXPECT_EQ(channel.SubscriberCount(), 1u);
+  }
+  EXPECT_EQ(channel.SubscriberCount(), 0u) << "destroyed with its scope";
+  Core::Event::Publish(TokenEvent{});
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(SubscriptionTokenTest, AListEndsAllItsSubscriptionsTogether) {
+  int first = 0;
+  int second = 0;
+  {
+    Core::Event::Subscriptions list;
+    list.Add<TokenEvent>(&CountToken, &first);
+    list.Add<OtherTokenEvent>(&CountOther, &second);
+    list.Add<TokenEvent>(&CountToken, &second);
+    EXPECT_EQ(list.Count(), 3u);
+    Core::Event::Publish(TokenEvent{});
+    Core::Event::Publish(OtherTokenEvent{});
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    list.Clear();
+    EXPECT_TRUE(list.Empty());
+    Core::Event::Publish(TokenEvent{});
+    EXPECT_EQ(first, 1);
+    list.Add<TokenEvent>(&CountToken, &first);  // a cleared list takes new ones
+  }
+  EXPECT_EQ(Core::Event::GetChannel<TokenEvent>().SubscriberCount(), 0u);
+  EXPECT_EQ(Core::Event::GetChannel<OtherTokenEvent>().SubscriberCount(), 0u);
 }
 
 }  // namespace
