@@ -57,40 +57,26 @@ bool OnBroadPhase(void* context, ToggleDebugDraw_DrawBroadPhase event) {
   return false;
 }
 
-template <typename E>
-void Toggle(bool subscribe, bool (*handler)(void*, E), void* context) {
-  if (subscribe) {
-    Core::Event::Subscribe<E>(handler, context);
-  } else {
-    Core::Event::Unsubscribe<E>(handler, context);
-  }
-}
-
 }  // namespace
 
 DebugDrawSystem::DebugDrawSystem(RenderSystemsLink link, DebugDrawHooks hooks)
     : m_Link(std::move(link)), m_Hooks(std::move(hooks)) {}
 
-DebugDrawSystem::~DebugDrawSystem() { Subscribe(false); }
-
-void DebugDrawSystem::Subscribe(bool subscribe) {
-  if (subscribe == m_Subscribed) return;
-  Toggle<DrawAABBEvent>(subscribe, &NoDrawing, this);
-  Toggle<DrawSphereEvent>(subscribe, &NoSphere, this);
-  Toggle<DrawLineEvent>(subscribe, &OnLine, this);
-  Toggle<ToggleDebugDraw_DrawDebug>(subscribe, &OnDrawDebug, this);
-  Toggle<ToggleDebugDraw_DrawGrid>(subscribe, &OnDrawGrid, this);
-  Toggle<ToggleDebugDraw_DrawSelectedOnly>(subscribe, &OnSelectedOnly, this);
-  Toggle<ToggleDebugDraw_DrawBV>(subscribe, &OnDrawBV, this);
-  Toggle<ToggleDebugDraw_DrawColliders>(subscribe, &OnColliders, this);
-  Toggle<ToggleDebugDraw_DrawGizmo>(subscribe, &OnGizmo, this);
-  Toggle<ToggleDebugDraw_DrawBroadPhase>(subscribe, &OnBroadPhase, this);
-  m_Subscribed = subscribe;
+void DebugDrawSystem::Init() {
+  if (!m_Subscriptions.Empty()) return;
+  m_Subscriptions.Add<DrawAABBEvent>(&NoDrawing, this);
+  m_Subscriptions.Add<DrawSphereEvent>(&NoSphere, this);
+  m_Subscriptions.Add<DrawLineEvent>(&OnLine, this);
+  m_Subscriptions.Add<ToggleDebugDraw_DrawDebug>(&OnDrawDebug, this);
+  m_Subscriptions.Add<ToggleDebugDraw_DrawGrid>(&OnDrawGrid, this);
+  m_Subscriptions.Add<ToggleDebugDraw_DrawSelectedOnly>(&OnSelectedOnly, this);
+  m_Subscriptions.Add<ToggleDebugDraw_DrawBV>(&OnDrawBV, this);
+  m_Subscriptions.Add<ToggleDebugDraw_DrawColliders>(&OnColliders, this);
+  m_Subscriptions.Add<ToggleDebugDraw_DrawGizmo>(&OnGizmo, this);
+  m_Subscriptions.Add<ToggleDebugDraw_DrawBroadPhase>(&OnBroadPhase, this);
 }
 
-void DebugDrawSystem::Init() { Subscribe(true); }
-
-void DebugDrawSystem::Shutdown() { Subscribe(false); }
+void DebugDrawSystem::Shutdown() { m_Subscriptions.Clear(); }
 
 void DebugDrawSystem::OnDrawLine(const DrawLineEvent& event) {
   if (!drawDebug) return;

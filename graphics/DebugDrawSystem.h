@@ -14,6 +14,7 @@
 #pragma once
 #include <functional>
 
+#include "core/Event.h"
 #include "core/Types.h"
 #include "ecs/Query.h"
 #include "ecs/System.h"
@@ -63,8 +64,7 @@ public:
   // A system drawing `link`'s world (its editor-shown flag decides the overlays), with the
   // subsystems' hooks.
   explicit DebugDrawSystem(RenderSystemsLink link = {}, DebugDrawHooks hooks = {});
-  // Unsubscribes whatever is still subscribed.
-  ~DebugDrawSystem() override;
+  ~DebugDrawSystem() override = default;
   DebugDrawSystem(const DebugDrawSystem&) = delete;
   DebugDrawSystem& operator=(const DebugDrawSystem&) = delete;
 
@@ -95,14 +95,12 @@ public:
   bool drawBroadPhase = false;    // kept; nothing reads it
 
 private:
-  // Subscribes or unsubscribes the ten handlers.
-  void Subscribe(bool subscribe);
   // The Line components, game set.
   void DrawLines();
 
   RenderSystemsLink m_Link;   // the world and the editor-shown flag
-  DebugDrawHooks m_Hooks;     // colliders and waypoint graphs
-  bool m_Subscribed = false;  // the ten handlers are subscribed
+  DebugDrawHooks m_Hooks;                      // colliders and waypoint graphs
+  Core::Event::Subscriptions m_Subscriptions;  // the ten handlers, from Init to Shutdown
 };
 
 }  // namespace Quor

@@ -13,19 +13,11 @@ namespace Quor {
 
 MathCurve::MathCurve(Zolt::World* world) : m_World(world) {}
 
-MathCurve::~MathCurve() { Shutdown(); }
-
 void MathCurve::Init() {
-  if (m_Subscribed) return;
-  Core::Event::Subscribe<PlayInit>(&HandlePlayInit, this);
-  m_Subscribed = true;
+  if (!m_PlayInit.Active()) m_PlayInit = Core::Event::SubscribeToken<PlayInit>(&HandlePlayInit, this);
 }
 
-void MathCurve::Shutdown() {
-  if (!m_Subscribed) return;
-  Core::Event::Unsubscribe<PlayInit>(&HandlePlayInit, this);
-  m_Subscribed = false;
-}
+void MathCurve::Shutdown() { m_PlayInit.Reset(); }
 
 bool MathCurve::HandlePlayInit(void* context, PlayInit) {
   static_cast<MathCurve*>(context)->OnPlayInit();

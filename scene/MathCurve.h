@@ -8,6 +8,7 @@
 // Both passes run as scheduler jobs, one per archetype; each job writes only the splines of its
 // rows and reads the children's transforms, which nothing else writes meanwhile.
 #pragma once
+#include "core/Event.h"
 #include "ecs/Query.h"
 #include "ecs/System.h"
 #include "scene/CatmullRomSpline3D.h"
@@ -28,8 +29,7 @@ public:
 
   // A system over `world`'s splines (null: it does nothing).
   explicit MathCurve(Zolt::World* world);
-  // Unsubscribes PlayInit when still subscribed.
-  ~MathCurve() override;
+  ~MathCurve() override = default;
   MathCurve(const MathCurve&) = delete;
   MathCurve& operator=(const MathCurve&) = delete;
 
@@ -51,7 +51,7 @@ private:
   static bool HandlePlayInit(void* context, PlayInit event);
 
   Zolt::World* m_World = nullptr;  // the world whose splines it rebuilds
-  bool m_Subscribed = false;       // OnPlayInit is subscribed
+  Core::Event::SubscriptionToken m_PlayInit;  // OnPlayInit, from Init to Shutdown
 };
 
 }  // namespace Quor
