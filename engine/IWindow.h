@@ -10,7 +10,7 @@
 #include <SDL_video.h>
 
 #include "core/Types.h"
-#include "engine/IInput.h"
+#include "core/IInput.h"
 
 // The editor UI's look at every SDL event the pump takes while the editor is shown. It cannot
 // stop an event: the engine gets every event as well (ImGui's SDL back-end reports nearly all

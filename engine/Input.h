@@ -17,7 +17,7 @@
 #include <SDL_video.h>
 
 #include "engine/GamePad.h"
-#include "engine/IInput.h"
+#include "core/IInput.h"
 
 // Number of key states (virtual-key codes 0 to 254) and mouse buttons.
 inline constexpr u32 kKeyCount = 255;

@@ -1,6 +1,7 @@
 // The engine's input interface: keyboard, mouse and four game pads for the current frame. The
 // window owns the one Input (engine/Input.h) and feeds it from its message pump; scripts, the
-// in-game UI and the editor query it.
+// in-game UI and the editor query it. The interface lives in core so that the subsystems below
+// the engine (scripting, the user interface) are handed the engine's input through their links.
 //
 // Key and button states: 0 up, 1 held, 2 pressed this frame, 3 released this frame. Arguments:
 // keys are virtual-key codes 0 to 254 (platform/KeyCodes.h), mouse buttons 0 left, 1 right,
