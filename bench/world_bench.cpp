@@ -301,4 +301,59 @@ void BM_AddRemove(benchmark::State& state) {
 }
 BENCHMARK(BM_AddRemove)->Name("AddRemove");
 
+// 100,000 entities spawned by the rows of a pass, as game code spawns from particles, scripts
+// or behaviour trees: each of 10,000 spawners in eight archetypes creates one entity with a new
+// GUID and gives it Position, in ten passes; after each pass the spawned entities are destroyed
+// again (not timed), which keeps the world within its 32,768 entities. The parallel form runs
+// the passes as ParallelForEach on the workers and this thread; the serial form is the same
+// functor in ForEach on this thread. "ns_per_spawn" is wall time per spawned entity.
+constexpr u32 kSpawnerArchetypes = 8;
+constexpr u32 kSpawners = 10000;
+constexpr u32 kSpawnPasses = 10;
+
+using Spawners = Zolt::Query<Zolt::Components<const Zolt::Entity, const Velocity>>;
+
+template <bool Parallel>
+void BM_Spawn(benchmark::State& state) {
+  Bench bench;
+  Zolt::EntityManager& entities = *bench.entities;
+  const Zolt::ComponentTypeDescriptor* split[kSpawnerArchetypes] = {
+      &DescriptorOf<Filler7>(),  &DescriptorOf<Filler8>(),  &DescriptorOf<Filler9>(),
+      &DescriptorOf<Filler10>(), &DescriptorOf<Filler11>(), &DescriptorOf<Filler12>(),
+      &DescriptorOf<Filler13>(), &DescriptorOf<Filler14>()};
+  for (u32 i = 0; i < kSpawners; ++i) {
+    const u64 id = entities.GetBaseArchetype()->CreateEntity(0);
+    entities.AddComponents(id, {&DescriptorOf<Velocity>(), split[i % kSpawnerArchetypes]}, {});
+  }
+  Spawners* spawners = entities.GetQuery<Spawners>();
+  using Spawned = Zolt::Query<Zolt::Components<const Zolt::Entity, const Position>>;
+  Spawned* spawned = entities.GetQuery<Spawned>();
+  Zolt::Archetype* base = entities.GetBaseArchetype();
+  auto spawn = [&entities, base](const Zolt::Entity&, const Velocity&) {
+    const u64 id = base->CreateEntity(0);
+    entities.AddComponent<Position>(id);
+  };
+  for (auto _ : state) {
+    for (u32 pass = 0; pass < kSpawnPasses; ++pass) {
+      if constexpr (Parallel) {
+        spawners->ParallelForEach(spawn, kEngineOptions);
+      } else {
+        spawners->ForEach(spawn);
+      }
+      state.PauseTiming();
+      spawned->ForEach([&entities](const Zolt::Entity& e, const Position&) {
+        entities.DestroyEntity(e.id);
+      });
+      entities.FlushDestroyedEntities();
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSpawners * kSpawnPasses));
+  state.counters["ns_per_spawn"] = benchmark::Counter(
+      kSpawners * kSpawnPasses,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_TEMPLATE(BM_Spawn, false)->Name("Spawn100k/serial")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Spawn, true)->Name("Spawn100k/parallel")->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -234,12 +234,16 @@ Scheduler::QueuedJob Scheduler::PopJob() {
   return PopFromGroup(2);
 }
 
+thread_local u32 Scheduler::t_JobDepth = 0;
+
 void Scheduler::RunJob(QueuedJob& taken) {
   JobBase* job = taken.job;
   // Decided before the run: after Finish an owned job may already be gone.
   const bool deleteAfterRun = !taken.keepAlive && !job->IsOwned();
+  ++t_JobDepth;
   job->Execute();
   job->Finish();
+  --t_JobDepth;
   if (deleteAfterRun) delete job;
   taken.job = nullptr;
   taken.keepAlive.reset();  // the last reference to a shared job may go here
@@ -299,5 +303,14 @@ void Scheduler::Stop() {
   }
   m_Threads.clear();
 }
+
+#ifndef NDEBUG
+bool CheckMainThread(const char* function) {
+  if (Scheduler::GetInstance().IsMainThread()) return true;
+  Log::Core()->error("{0} runs on the main thread only; it was called on another thread and did nothing",
+                     function);
+  return false;
+}
+#endif
 
 }  // namespace Core

@@ -240,6 +240,8 @@ public:
   bool IsStopping() const { return m_Stop.load(std::memory_order_acquire); }
   // True on the scheduler's main thread.
   bool IsMainThread() const { return std::this_thread::get_id() == m_MainThread; }
+  // True while the calling thread runs a job (a worker, or a thread helping in HelpUntilDone).
+  static bool IsRunningJob() { return t_JobDepth != 0; }
 
 private:
   // One queue: a spin flag serialising its pushes and pops, and its jobs, first in first out.
@@ -268,6 +270,19 @@ private:
   std::vector<std::thread> m_Threads;               // started workers, in start order
   u32 m_WorkerCount = 0;                            // workers InitCore starts
   std::atomic<bool> m_Stop{false};                  // set once by Stop (under the mutex)
+
+  static thread_local u32 t_JobDepth;  // jobs the calling thread is running (nested helps count)
 };
+
+// The thread contract of a function that runs on the main thread only (the thread that created
+// the process scheduler). In debug builds a call on any other thread logs, on "CORE", an error
+// naming `function` and returns false, so the caller can refuse instead of racing; release
+// builds check nothing and return true.
+//   if (!Core::CheckMainThread("SceneManager::Play")) return;
+#ifdef NDEBUG
+inline bool CheckMainThread(const char*) { return true; }
+#else
+bool CheckMainThread(const char* function);
+#endif
 
 }  // namespace Core

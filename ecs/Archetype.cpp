@@ -2,6 +2,7 @@
 // entity creation in an archetype and the deferral of row changes while passes walk it.
 #include "ecs/Archetype.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "core/Event.h"
@@ -29,6 +30,11 @@ std::size_t ColumnBytes(u32 size) { return static_cast<std::size_t>(size) * kMax
 // Page holding the last byte of row `row` of a column of `size`-byte values.
 u32 LastPageOfRow(u32 row, u32 size) {
   return static_cast<u32>(((static_cast<std::size_t>(row) + 1) * size - 1) / kPage);
+}
+
+// Bytes reserved for the deleted-rows list (whole pages).
+std::size_t DeletedListBytes() {
+  return (kMaxDeletedRows * sizeof(u32) + kPage - 1) / kPage * kPage;
 }
 
 // Waits a moment for another thread's commit.
@@ -82,7 +88,7 @@ bool ArchetypeStorage::Init(const DescriptorList* descriptors) {
       return false;
     }
   }
-  m_DeletedRows = static_cast<u32*>(VM::Reserve(kMaxDeletedRows * sizeof(u32)));
+  m_DeletedRows = static_cast<u32*>(VM::Reserve(DeletedListBytes()));
   if (m_DeletedRows == nullptr) {
     Core::Log::Core()->error("Cannot reserve an archetype's deleted-rows list");
     Release();
@@ -107,10 +113,16 @@ bool ArchetypeStorage::CommitRow(u64 column, u32 row) {
 }
 
 u32 ArchetypeStorage::AllocateRow() {
+  u32 count = 1;
+  return AllocateRows(count);
+}
+
+u32 ArchetypeStorage::AllocateRows(u32& count) {
   if (m_Descriptors == nullptr) {
     Core::Log::Core()->error("Cannot allocate a row in an archetype without storage");
     return kInvalidRow;
   }
+  if (count == 0) count = 1;
   u32 current = m_Allocated.load(std::memory_order_acquire);
   for (;;) {
     if ((current & kCommitBit) != 0) {
@@ -123,13 +135,15 @@ u32 ArchetypeStorage::AllocateRow() {
       Core::Log::Core()->error("Archetype is full: {0} rows", kMaxRowsPerArchetype);
       return kInvalidRow;
     }
-    // Does the new row reach a page that is not committed yet in some column?
+    const u32 n = std::min(count, kMaxRowsPerArchetype - row);
+    const u32 last = row + n - 1;
+    // Does the last new row reach a page that is not committed yet in some column?
     bool needsPages = false;
     for (u64 i = 0; i < m_ColumnCount && !needsPages; ++i) {
-      needsPages = LastPageOfRow(row, (*m_Descriptors)[i]->size) >=
+      needsPages = LastPageOfRow(last, (*m_Descriptors)[i]->size) >=
                    m_CommittedPages[i].load(std::memory_order_relaxed);
     }
-    const u32 desired = (row + 1) | (needsPages ? kCommitBit : 0u);
+    const u32 desired = (row + n) | (needsPages ? kCommitBit : 0u);
     if (!m_Allocated.compare_exchange_weak(current, desired, std::memory_order_acq_rel,
                                            std::memory_order_acquire)) {
       continue;
@@ -137,16 +151,20 @@ u32 ArchetypeStorage::AllocateRow() {
     if (needsPages) {
       // This thread holds the commit bit: the others wait until the pages are there.
       for (u64 i = 0; i < m_ColumnCount; ++i) {
-        if (!CommitRow(i, row)) {
+        if (!CommitRow(i, last)) {
           m_Allocated.store(row, std::memory_order_release);
-          Core::Log::Core()->error("Cannot commit memory for row {0} of column \"{1}\"", row,
+          Core::Log::Core()->error("Cannot commit memory for row {0} of column \"{1}\"", last,
                                    (*m_Descriptors)[i]->name);
           return kInvalidRow;
         }
       }
-      m_Allocated.store(row + 1, std::memory_order_release);
+      m_Allocated.store(row + n, std::memory_order_release);
     }
-    for (u64 i = 0; i < m_ColumnCount; ++i) (*m_Descriptors)[i]->Construct(Value(i, row));
+    for (u64 i = 0; i < m_ColumnCount; ++i) {
+      const ComponentTypeDescriptor* d = (*m_Descriptors)[i];
+      for (u32 r = row; r <= last; ++r) d->Construct(Value(i, r));
+    }
+    count = n;
     return row;
   }
 }
@@ -175,23 +193,27 @@ bool ArchetypeStorage::MarkRowDeleted(u32 row) {
           kMaxDeletedRows);
       return false;
     }
-    // The list is one page, so only its first entry ever needs a commit.
-    const bool needsPage = m_DeletedPageCommitted.load(std::memory_order_relaxed) == 0;
+    // The entry's page may not be committed yet; the thread that commits it holds bit 31.
+    const u32 page = static_cast<u32>((static_cast<std::size_t>(index) * sizeof(u32)) / kPage);
+    const bool needsPage = page >= m_DeletedPages.load(std::memory_order_relaxed);
     const u32 desired = (index + 1) | (needsPage ? kCommitBit : 0u);
     if (!m_DeletedCount.compare_exchange_weak(current, desired, std::memory_order_acq_rel,
                                               std::memory_order_acquire)) {
       continue;
     }
     if (needsPage) {
-      if (!VM::Commit(m_DeletedRows, kPage)) {
+      const u32 committed = m_DeletedPages.load(std::memory_order_relaxed);
+      u8* from = reinterpret_cast<u8*>(m_DeletedRows) + static_cast<std::size_t>(committed) * kPage;
+      if (!VM::Commit(from, static_cast<std::size_t>(page + 1 - committed) * kPage)) {
         m_DeletedCount.store(index, std::memory_order_release);
         Core::Log::Core()->error("Cannot commit an archetype's deleted-rows list");
         return false;
       }
-      m_DeletedPageCommitted.store(1, std::memory_order_relaxed);
+      m_DeletedPages.store(page + 1, std::memory_order_relaxed);
       m_DeletedCount.store(index + 1, std::memory_order_release);
     }
     m_DeletedRows[index] = row;
+    ++t_RowDeletions;
     return true;
   }
 }
@@ -294,9 +316,9 @@ void ArchetypeStorage::Release() {
     m_CommittedPages[i].store(0, std::memory_order_relaxed);
   }
   m_DeletedCount.store(0, std::memory_order_release);
-  if (m_DeletedRows != nullptr) VM::Release(m_DeletedRows, kMaxDeletedRows * sizeof(u32));
+  if (m_DeletedRows != nullptr) VM::Release(m_DeletedRows, DeletedListBytes());
   m_DeletedRows = nullptr;
-  m_DeletedPageCommitted.store(0, std::memory_order_relaxed);
+  m_DeletedPages.store(0, std::memory_order_relaxed);
   m_ColumnCount = 0;
   m_Descriptors = nullptr;
 }
@@ -317,11 +339,19 @@ bool Archetype::Init(ArchetypeEntry* entry_) {
   return storage.Init(&entry->components);
 }
 
+namespace {
+
+void PublishCreated(u64 entity) { Core::Event::Publish(EntityCreated{entity}); }
+bool CreatedSubscribed() { return Core::Event::GetChannel<EntityCreated>().SubscriberCount() != 0; }
+
+}  // namespace
+
 u64 Archetype::CreateEntity(u64 id) {
   if (entityManager == nullptr) {
     Core::Log::Core()->error("Cannot create an entity in an archetype that belongs to no world");
     return 0;
   }
+  entityManager->SyncIfPending();
   if (id == 0) {
     Core::GUID guid;
     guid.Generate();
@@ -343,83 +373,90 @@ u64 Archetype::CreateEntity(u64 id) {
     }
     return 0;
   }
-  const u32 row = storage.AllocateRow();
+  const u32 row = entityManager->AllocateEntityRow(this);
   if (row == kInvalidRow) {
     entityManager->entityTable.Remove(id);
     return 0;
   }
   Entity& entity = storage.EntityAt(row);
   entity.id = id;
-  entity.SetLocation(record);
+  entity.location = reinterpret_cast<std::uintptr_t>(record);  // a reserved row's flag goes
   record->row = static_cast<i32>(row);  // before the rows go live: a compaction moves it along
-  MakeRowsLiveUnlessWalked(false);
-  Core::Event::Publish(EntityCreated{id});
+  RowsChanged();
+  entityManager->Emit(&PublishCreated, &CreatedSubscribed, id);
   return id;
 }
 
 void Archetype::Flush() {
-  std::lock_guard<std::mutex> lock(m_StructureMutex);
-  FlushLocked();
-}
-
-void Archetype::FlushLocked() {
+  Settle();
+  m_FlushMarked.store(false, std::memory_order_relaxed);
   storage.MakeRowsLive();
-  m_DeferredDeletions = 0;
   if (entityManager != nullptr) {
+    std::lock_guard<std::mutex> lock(m_DestroyedMutex);
     for (const u64 id : destroyedIds) entityManager->entityTable.Remove(id);
+    destroyedIds.clear();
+  } else {
+    destroyedIds.clear();
   }
-  destroyedIds.clear();
 }
 
-void Archetype::MakeRowsLiveUnlessWalked(bool afterDeletion) {
-  std::lock_guard<std::mutex> lock(m_StructureMutex);
-  if (m_Passes == 0) {
-    storage.MakeRowsLive();
-    return;
+bool Archetype::MayMoveRows() const {
+  return (entityManager == nullptr || entityManager->MayMoveRows()) &&
+         m_Passes.load(std::memory_order_acquire) == 0;
+}
+
+void Archetype::Settle() {
+  if (entityManager != nullptr) entityManager->SettleDeferredRows();
+}
+
+void Archetype::MarkForFlush() {
+  // A plain look first: a marked archetype's line is not written again by every change.
+  if (m_FlushMarked.load(std::memory_order_acquire)) return;
+  if (m_FlushMarked.exchange(true, std::memory_order_acq_rel)) return;
+  if (entityManager != nullptr) entityManager->FileForFlush(this);
+}
+
+void Archetype::RowsChanged() {
+  if (MayMoveRows()) {
+    if (IsMarkedForFlush()) {
+      Flush();  // ids destroyed meanwhile leave the table with their rows
+    } else {
+      Settle();
+      storage.MakeRowsLive();
+    }
+  } else {
+    MarkForFlush();
   }
-  if (afterDeletion) ++m_DeferredDeletions;
-#ifndef NDEBUG
-  if (afterDeletion) {
-    Core::Log::Core()->warn(
-        "A row of an archetype was deleted during a pass over it; it is removed when the pass "
-        "ends");
-  }
-#else
-  (void)afterDeletion;
-#endif
 }
 
 void Archetype::FlushDestroyed(u64 id) {
-  std::lock_guard<std::mutex> lock(m_StructureMutex);
-  destroyedIds.push_back(id);
-  if (m_Passes == 0) {
-    FlushLocked();
-    return;
+  {
+    std::lock_guard<std::mutex> lock(m_DestroyedMutex);
+    destroyedIds.push_back(id);
   }
-  ++m_DeferredDeletions;
-#ifndef NDEBUG
-  Core::Log::Core()->warn(
-      "Entity {0} was destroyed during a pass over its archetype; its row is removed when the "
-      "pass ends",
-      id);
-#endif
+  if (MayMoveRows()) {
+    Flush();
+  } else {
+    MarkForFlush();
+  }
 }
 
 u32 Archetype::BeginPass() {
-  std::lock_guard<std::mutex> lock(m_StructureMutex);
-  ++m_Passes;
+  m_Passes.fetch_add(1, std::memory_order_acq_rel);
   return storage.Live();
 }
 
 void Archetype::EndPass() {
-  std::lock_guard<std::mutex> lock(m_StructureMutex);
-  if (m_Passes > 0) --m_Passes;
-  if (m_Passes == 0) FlushLocked();
-}
-
-u32 Archetype::PassCount() {
-  std::lock_guard<std::mutex> lock(m_StructureMutex);
-  return m_Passes;
+  u32 passes = m_Passes.load(std::memory_order_acquire);
+  while (passes > 0 &&
+         !m_Passes.compare_exchange_weak(passes, passes - 1, std::memory_order_acq_rel)) {
+  }
+  if (passes != 1) return;  // another pass still walks it (or none did)
+  if (MayMoveRows()) {
+    Flush();
+  } else {
+    MarkForFlush();
+  }
 }
 
 ArchetypeEntry* ArchetypeList::Append(ArchetypeEntry entry) {

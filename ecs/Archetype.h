@@ -31,12 +31,19 @@ struct Entity;
 inline constexpr u32 kMaxRowsPerArchetype = 16384;
 // Columns one archetype can have (component types of a signature).
 inline constexpr u32 kMaxColumns = 64;
-// Deletions the deleted-rows list holds between two compactions (one page of u32 row indices).
-inline constexpr u32 kMaxDeletedRows = 1024;
+// Deletions the deleted-rows list holds between two compactions: one per row, so every row of
+// a full archetype can wait for a compaction (passes keep deleted rows until they end).
+inline constexpr u32 kMaxDeletedRows = kMaxRowsPerArchetype;
 // Archetypes one world can have.
 inline constexpr u32 kMaxArchetypes = 512;
 // The answer of AllocateRow when no row could be allocated.
 inline constexpr u32 kInvalidRow = 0xFFFFFFFFu;
+
+// Rows the calling thread has marked deleted so far, in any archetype. A walk that sees it
+// change while the functor runs knows rows may have been deleted under it and tests every
+// remaining row's destroyed flag; as a plain thread-local count it costs the walk nothing while
+// the functor makes no structural change.
+inline thread_local u32 t_RowDeletions = 0;
 
 // One element of a world's archetype list.
 struct ArchetypeEntry {
@@ -65,14 +72,17 @@ public:
   // several threads at once. The row is not live until the rows are made live. Returns
   // kInvalidRow, logged on "CORE", when the archetype is full or a page cannot be committed.
   u32 AllocateRow();
+  // Allocates up to `count` consecutive rows the same way (fewer when the archetype has fewer
+  // left; `count` says how many) and returns the first; kInvalidRow as AllocateRow.
+  u32 AllocateRows(u32& count);
 
   // Makes every allocated row live (visible to passes), compacting first when rows were marked
   // deleted. Not safe while another thread uses this archetype.
   void MakeRowsLive();
 
   // Appends `row` to the deleted-rows list (its Zolt::Entity value must already be flagged
-  // destroyed); lock-free. False, logged on "CORE", when the list is full (1024 deletions since
-  // the last compaction) or its page cannot be committed.
+  // destroyed); lock-free. False, logged on "CORE", when the list is full (a row per row since
+  // the last compaction) or a page of it cannot be committed.
   bool MarkRowDeleted(u32 row);
 
   // Makes the allocated rows live and removes the rows on the deleted-rows list: the tail's
@@ -137,19 +147,21 @@ private:
   const DescriptorList* m_Descriptors = nullptr;  // column i holds values of descriptor i
   u64 m_ColumnCount = 0;                          // number of columns
   u8* m_Columns[kMaxColumns] = {};                // base address of each column
-  u32* m_DeletedRows = nullptr;                   // reserved page of row indices, in marking order
+  u32* m_DeletedRows = nullptr;                   // reserved row indices, in marking order
   std::atomic<u32> m_DeletedCount{0};             // bits 0-30: entries; bit 31: committing its page
   u64 m_EntityColumn = 0;  // the column of Zolt::Entity (holds the destroyed flags)
   std::atomic<u32> m_CommittedPages[kMaxColumns] = {};  // pages committed in each column
-  std::atomic<u32> m_DeletedPageCommitted{0};           // 1 once the deleted-rows page is committed
+  std::atomic<u32> m_DeletedPages{0};                   // pages of the deleted-rows list committed
 };
 
 // One archetype: its place in the world and its columns.
 //
-// While a pass (Zolt::Query::ForEach or ParallelForEach) walks the archetype, its rows must not
-// move: making rows live, compaction and flushes wait until the last pass over it ends, which
-// then flushes it. Rows allocated meanwhile are complete but not live; rows deleted meanwhile
-// are flagged destroyed, and walks skip them.
+// Rows move (they are made live, compacted and flushed) only when the world allows it
+// (EntityManager::MayMoveRows: on the world's main thread, outside every parallel pass, job and
+// event delivery) and no pass walks the archetype. Otherwise a change leaves the rows where they
+// are and files the archetype for the world's next sync point (EntityManager::
+// ApplyDeferredChanges) or for the end of the last pass over it: rows allocated meanwhile are
+// complete but not live, rows deleted meanwhile are flagged destroyed, and walks skip them.
 class Archetype {
 public:
   // Sets the owners; the storage stays empty until Init.
@@ -166,7 +178,7 @@ public:
   // Creates an entity in this archetype with `id`, or with a new GUID when `id` is 0, and
   // publishes Zolt::EntityCreated. The id is claimed in the entity table before anything else,
   // so a refused id (already in the world, or the table full) changes nothing. Returns the id;
-  // 0, logged on "CORE", when the entity could not be created.
+  // 0, logged on "CORE", when the entity could not be created. Any thread.
   u64 CreateEntity(u64 id);
 
   // Reads the member "Data" of an entity record into the entities `ids` just made from it:
@@ -179,30 +191,40 @@ public:
   // their defaults) or an element is not an object (skipped).
   bool ReadData(const rapidjson::Value& record, const std::vector<u64>& ids);
 
-  // Ends every pass over the archetype: makes rows live (compacting deleted rows), then removes
-  // every id on the destroyed-ids list from the world's entity table and empties the list.
+  // Makes rows live (compacting deleted rows), then removes every id on the destroyed-ids list
+  // from the world's entity table and empties the list. Not safe while another thread uses the
+  // archetype.
   void Flush();
 
-  // Makes the allocated rows live (compacting deleted rows) now, or at the end of the passes
-  // walking the archetype. `afterDeletion` says a row was just deleted: deferring that is
-  // reported in debug builds, since it means a structural change during a pass over the rows.
-  void MakeRowsLiveUnlessWalked(bool afterDeletion);
+  // Rows were allocated or deleted: makes them live (compacting) now when the world may move
+  // rows and no pass walks the archetype; otherwise files the archetype to be flushed later.
+  void RowsChanged();
   // Files `id` on the destroyed-ids list (its row already marked deleted) and flushes now, or
-  // at the end of the passes walking the archetype.
+  // later as RowsChanged says. Any thread.
   void FlushDestroyed(u64 id);
 
   // A pass starts walking the archetype: its rows stay where they are until EndPass. Returns
   // the number of live rows the pass walks.
   u32 BeginPass();
-  // A pass is done with the archetype; the last one flushes it.
+  // A pass is done with the archetype; after the last one it is flushed (now, or later as
+  // RowsChanged says).
   void EndPass();
   // Number of passes walking the archetype now.
-  u32 PassCount();
-  // True when rows were deleted while passes walk the archetype: they are flagged destroyed and
-  // wait for the end of the passes, and walks skip them. Read without a lock by a walk; only
-  // the walking thread itself may delete rows of the archetype it walks, so the count changes
-  // on no other thread meanwhile.
-  bool HasDeferredDeletions() const { return m_DeferredDeletions != 0; }
+  u32 PassCount() const { return m_Passes.load(std::memory_order_acquire); }
+  // The archetype with type id `type` added (removed), once a move has found it; null before.
+  Archetype* AddEdge(u32 type) const { return m_AddEdges[type].load(std::memory_order_acquire); }
+  Archetype* RemoveEdge(u32 type) const {
+    return m_RemoveEdges[type].load(std::memory_order_acquire);
+  }
+  void SetAddEdge(u32 type, Archetype* to) { m_AddEdges[type].store(to, std::memory_order_release); }
+  void SetRemoveEdge(u32 type, Archetype* to) {
+    m_RemoveEdges[type].store(to, std::memory_order_release);
+  }
+  // True while the archetype waits for a later flush: rows of it may be flagged destroyed
+  // without being listed yet.
+  bool IsMarkedForFlush() const { return m_FlushMarked.load(std::memory_order_acquire); }
+  // Clears the mark that files the archetype for a later flush; true when it was set.
+  bool TakeFlushMark() { return m_FlushMarked.exchange(false, std::memory_order_acq_rel); }
 
   EcsContext* context = nullptr;           // owning context
   World* world = nullptr;                  // owning world
@@ -212,12 +234,19 @@ public:
   std::vector<u64> destroyedIds;           // ids destroyed here since the last flush
 
 private:
-  // Flush with the structure mutex held.
-  void FlushLocked();
+  // True when the rows may move now.
+  bool MayMoveRows() const;
+  // Files the archetype with the world for a later flush (once until it is flushed).
+  void MarkForFlush();
+  // Lists the rows that jobs reserved or deleted, before rows move (EntityManager).
+  void Settle();
 
-  std::mutex m_StructureMutex;  // serialises make-live, compaction, flushes and the pass count
-  u32 m_Passes = 0;             // passes walking the archetype now
-  u32 m_DeferredDeletions = 0;  // rows deleted during the passes, removed when they end
+  std::mutex m_DestroyedMutex;             // guards destroyedIds (jobs destroy entities too)
+  std::atomic<u32> m_Passes{0};            // passes walking the archetype now
+  std::atomic<bool> m_FlushMarked{false};  // filed with the world for a later flush
+  // The edge cache: archetypes are never removed, so an edge once found stays true.
+  std::atomic<Archetype*> m_AddEdges[kMaxColumns] = {};     // by type id: this one plus it
+  std::atomic<Archetype*> m_RemoveEdges[kMaxColumns] = {};  // by type id: this one without it
 };
 
 // A world's archetype list: entries in creation order, at fixed addresses (archetypes point at

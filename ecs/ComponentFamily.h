@@ -38,6 +38,14 @@ struct DefaultComponentOps {
   static void OnAdd(u64 entity) { Core::Event::Publish(ComponentAdded<T>{entity}); }
   // Publishes ComponentRemoved<T> for the entity.
   static void OnRemove(u64 entity) { Core::Event::Publish(ComponentRemoved<T>{entity}); }
+  // True when ComponentAdded<T> has subscribers (a job's event without any is not queued).
+  static bool AddSubscribed() {
+    return Core::Event::GetChannel<ComponentAdded<T>>().SubscriberCount() != 0;
+  }
+  // True when ComponentRemoved<T> has subscribers.
+  static bool RemoveSubscribed() {
+    return Core::Event::GetChannel<ComponentRemoved<T>>().SubscriberCount() != 0;
+  }
   // Default-constructs T in place.
   static void Construct(void* storage) { ::new (storage) T(); }
   // Runs T's destructor.
@@ -86,6 +94,8 @@ constexpr ComponentTypeDescriptor MakeDescriptor(u64 typeHash, const char* name,
   d.name = name;
   d.OnAdd = &Ops::OnAdd;
   d.OnRemove = &Ops::OnRemove;
+  d.AddSubscribed = &Ops::AddSubscribed;
+  d.RemoveSubscribed = &Ops::RemoveSubscribed;
   if (kind == TypeKind::Tag) {
     d.id = 0;
     return d;

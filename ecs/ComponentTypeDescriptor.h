@@ -35,6 +35,7 @@ struct ComponentTypeDescriptor {
   using DeserializeFn = void (*)(void* value, Core::JsonArchive& archive,
                                  const rapidjson::Value& object);
   using RelocateFn = void (*)(void* source, void* storage);  // move a value to raw storage
+  using SubscribedFn = bool (*)();                           // does the event have listeners?
 
   u64 typeHash = 0;                     // fixed hash of the type, its key in files
   const char* name = "";                // serialized name from the type table
@@ -51,6 +52,8 @@ struct ComponentTypeDescriptor {
   u64 alignment = 0;                    // alignment of the type; 0 for a tag
   RelocateFn Relocate = nullptr;        // moves the value at source into raw storage and ends
                                         // the source's life (a byte copy when trivially copyable)
+  SubscribedFn AddSubscribed = nullptr;     // ComponentAdded<T> has subscribers (null: assume so)
+  SubscribedFn RemoveSubscribed = nullptr;  // ComponentRemoved<T> has subscribers (null: assume so)
 
   // True for a tag (no data, no column).
   bool IsTag() const { return size == 0; }

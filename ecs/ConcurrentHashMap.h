@@ -4,7 +4,8 @@
 // It never allocates, grows or rehashes: N buckets live inside the object. Every key has a home
 // bucket; the keys of one home form a chain threaded through the array by 16-bit offsets counted
 // from the home (modulo N), so a chain may pass through buckets that are homes of other chains.
-// Each bucket has its own mutex, which guards the chain that starts at it. An insert holds only
+// Each bucket has its own lock, which guards the chain that starts at it: a one-byte spin lock,
+// since it is held only for a short walk (and it keeps a bucket of the entity table at 32 bytes). An insert holds only
 // its home's lock and claims a free bucket anywhere with one compare-and-exchange of that bucket's
 // `next`, which is why `next` is atomic: inserts of other homes race on it. A full table refuses
 // an insert instead of probing forever.
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "core/Types.h"
@@ -38,6 +40,32 @@ inline u64 Fnv1a64(u64 value) {
   }
   return h;
 }
+
+// A one-byte lock for very short critical sections: spins with a pause, then yields.
+class SpinLock {
+public:
+  void lock() {
+    while (m_Taken.exchange(true, std::memory_order_acquire)) {
+      u32 spins = 0;
+      while (m_Taken.load(std::memory_order_relaxed)) {
+        if (++spins < 64) {
+          Pause();
+        } else {
+          std::this_thread::yield();
+        }
+      }
+    }
+  }
+  void unlock() { m_Taken.store(false, std::memory_order_release); }
+
+private:
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  std::atomic<bool> m_Taken{false};  // held
+};
 
 // What an insert did.
 enum class InsertResult {
@@ -73,7 +101,7 @@ public:
   // The value stored under `key`, or null. The address stays valid until the key is removed.
   V* Find(const K& key) {
     const u32 home = HomeOf(key);
-    std::lock_guard<std::mutex> lock(m_Buckets[home].lock);
+    std::lock_guard<SpinLock> lock(m_Buckets[home].lock);
     Bucket* b = FindLocked(home, key);
     return b != nullptr ? &b->value : nullptr;
   }
@@ -83,7 +111,7 @@ public:
   V* Insert(const K& key, V value, InsertResult* result = nullptr) {
     const u32 home = HomeOf(key);
     Bucket& h = m_Buckets[home];
-    std::lock_guard<std::mutex> lock(h.lock);
+    std::lock_guard<SpinLock> lock(h.lock);
     if (FindLocked(home, key) != nullptr) {
       if (result != nullptr) *result = InsertResult::Duplicate;
       return nullptr;
@@ -92,10 +120,12 @@ public:
     for (u32 step = 0; step < N; ++step) {
       const u32 index = (home + step) & (N - 1);
       Bucket& b = m_Buckets[index];
+      // A plain look first: an occupied bucket is passed without a locked instruction.
+      if (b.next.load(std::memory_order_relaxed) != kFree) continue;
       u16 expected = kFree;
       if (!b.next.compare_exchange_strong(expected, h.head, std::memory_order_acq_rel,
                                           std::memory_order_relaxed)) {
-        continue;  // occupied, or another home claimed it first
+        continue;  // another home claimed it first
       }
       b.key = key;
       h.head = static_cast<u16>(step);
@@ -113,7 +143,7 @@ public:
   bool Remove(const K& key) {
     const u32 home = HomeOf(key);
     Bucket& h = m_Buckets[home];
-    std::lock_guard<std::mutex> lock(h.lock);
+    std::lock_guard<SpinLock> lock(h.lock);
     Bucket* previous = nullptr;
     u16 offset = h.head;
     while (offset != kEndOfChain) {
@@ -151,14 +181,14 @@ public:
   // Index of the bucket holding `key`, or -1 (for tests and diagnostics).
   i32 IndexOf(const K& key) {
     const u32 home = HomeOf(key);
-    std::lock_guard<std::mutex> lock(m_Buckets[home].lock);
+    std::lock_guard<SpinLock> lock(m_Buckets[home].lock);
     Bucket* b = FindLocked(home, key);
     return b != nullptr ? static_cast<i32>(b - m_Buckets) : -1;
   }
   // `head` of bucket `index` as a home: offset of its chain's first bucket, or kEndOfChain
   // (for tests and diagnostics; index < N).
   u16 HeadOffset(u32 index) {
-    std::lock_guard<std::mutex> lock(m_Buckets[index].lock);
+    std::lock_guard<SpinLock> lock(m_Buckets[index].lock);
     return m_Buckets[index].head;
   }
   // `next` of bucket `index`: kFree, kEndOfChain or an offset from the chain's home (for tests
@@ -171,7 +201,7 @@ private:
     V value{};                     // the value stored with the key
     std::atomic<u16> next{kFree};  // kFree, kEndOfChain, or offset of the chain's next bucket
     u16 head = kEndOfChain;        // as a home: offset of its chain's first bucket
-    std::mutex lock;               // guards the chain that starts here
+    SpinLock lock;                 // guards the chain that starts here
   };
 
   // Walks the chain of `home` (whose lock is held) for `key`.

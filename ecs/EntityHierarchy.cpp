@@ -23,12 +23,12 @@ void EntityManager::CollectDescendants(u64 id, std::vector<u64>& order) {
 void EntityManager::FinishClone(u64 source, u64 clone, u32 depth) {
   // The top copy of a child becomes top-level; the source's parent and siblings stay.
   if (depth == 0 && g_Hooks.detachCopy != nullptr) g_Hooks.detachCopy(*world, clone);
-  if (HasComponent<MasterPrefab>(clone)) {
+  if (HasLive<MasterPrefab>(clone)) {
     RemoveComponent<MasterPrefab>(clone);
     AddComponent<PrefabInstance>(clone);
-    if (PrefabInstance* instance = GetComponent<PrefabInstance>(clone)) instance->Entity = source;
+    if (PrefabInstance* instance = GetLive<PrefabInstance>(clone)) instance->Entity = source;
   }
-  if (HasComponent<MasterPrefabChild>(clone)) RemoveComponent<MasterPrefabChild>(clone);
+  if (HasLive<MasterPrefabChild>(clone)) RemoveComponent<MasterPrefabChild>(clone);
   if (g_Hooks.cloneChildren != nullptr) g_Hooks.cloneChildren(*world, source, clone, depth);
 }
 

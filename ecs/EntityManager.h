@@ -8,6 +8,21 @@
 // - Zolt::ComponentRemoved<T> while the entity's value of T still exists;
 // - Zolt::EntityDestroyed after the removal events of all the entity's types.
 //
+// Threads. Every operation here may be called from any number of jobs at once and from the main
+// thread (the thread that built the world), except FlushDestroyedEntities, Clear and
+// ApplyDeferredChanges, which are the main thread's. Rows move (become live, are compacted, are
+// flushed) only when MayMoveRows says so; a change made anywhere else (in a job, in a parallel
+// pass, or while deferred events are delivered) keeps every row in place: its entity exists at
+// once (found, with its components readable and writable), its rows become live and its deleted
+// rows go at the next sync point, ApplyDeferredChanges, which the end of every parallel pass on
+// the main thread, the start of every pass there and FlushDestroyedEntities run. The world
+// events of such a change are not published on the thread that made it: they are queued and the
+// sync point publishes them on the main thread, in the order they were made (events whose
+// channel has no subscriber when they are made are dropped). While a queued ComponentRemoved or
+// EntityDestroyed is published, reads of that entity (HasComponent, GetComponent,
+// EntityExists) still see the values it had when the event was made, as a subscriber of the
+// change made at once would.
+//
 // An operation on an id the world does not hold (or holds only as a destroyed row waiting for
 // the end of a pass) does nothing and returns false, 0 or null. Component addresses stay valid
 // only while the entity keeps its row: any add, remove, create, clone or destroy in the same
@@ -18,9 +33,13 @@
 // (destroying every archetype), the archetype list, the pending-destroy list and the entity
 // table.
 #pragma once
+#include <array>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include "core/Scheduler.h"
 #include "core/Types.h"
 #include "ecs/Archetype.h"
 #include "ecs/ComponentFamily.h"
@@ -117,10 +136,73 @@ public:
   void* GetComponentData(u64 id, u64 typeHash);
   // True when the entity table holds the id of a live entity.
   bool EntityExists(u64 id);
+  // HasComponent and GetComponent through the live record alone (the world's own steps, which
+  // must not see the values a queued removal being published still shows).
+  bool HasLive(u64 id, const ComponentTypeDescriptor& type);
+  void* GetLiveData(u64 id, u64 typeHash);
+  template <typename T>
+  bool HasLive(u64 id) {
+    return HasLive(id, DescriptorOf<T>());
+  }
+  template <typename T>
+  T* GetLive(u64 id) {
+    return static_cast<T*>(GetLiveData(id, DescriptorOf<T>().typeHash));
+  }
 
-  // Empties the world without events: no entity is left, nothing is queued; archetypes and
-  // queries stay. Not while a pass runs.
+  // Empties the world without events: no entity is left, nothing is queued (also no deferred
+  // change or event); archetypes and queries stay. Main thread, not while a pass runs.
   void Clear();
+
+  // ---- Threads ----
+
+  // True when rows may move now: on the world's main thread, outside every parallel pass it
+  // runs, outside any job and outside the delivery of deferred events.
+  bool MayMoveRows() const {
+    return std::this_thread::get_id() == m_MainThread && m_MainPasses == 0 && !m_Delivering &&
+           !Core::Scheduler::IsRunningJob();
+  }
+  // The sync point: publishes the queued world events on this thread in the order they were
+  // made (with the changes their subscribers make meanwhile), then flushes every archetype
+  // filed for a flush that no pass walks. Main thread; does nothing inside a parallel pass, a
+  // job or a delivery.
+  void ApplyDeferredChanges();
+  // True when changes wait for ApplyDeferredChanges.
+  bool HasDeferredChanges() const { return m_Deferred.load(std::memory_order_acquire); }
+  // ApplyDeferredChanges when changes wait and rows may move: every operation that changes the
+  // world starts with it, so a change made at once never meets rows that jobs left unsettled.
+  void SyncIfPending() {
+    if (HasDeferredChanges() && MayMoveRows()) ApplyDeferredChanges();
+  }
+  // A parallel pass begins or ends on the calling thread; the end of the outermost one on the
+  // main thread is a sync point.
+  void BeginParallelPass();
+  void EndParallelPass();
+
+  // Publishes a world event now (publish(entity)) when rows may move, else queues it for the
+  // sync point when `subscribed` (null: always) says its channel has subscribers. `archetype`
+  // and `row` say where the entity's values are while a queued removal or destruction is
+  // published (null for the others).
+  using EventFn = void (*)(u64 entity);
+  using SubscribedFn = bool (*)();
+  void Emit(EventFn publish, SubscribedFn subscribed, u64 entity, Archetype* archetype = nullptr,
+            u32 row = 0);
+  // Files an archetype whose rows changed while they could not move (Archetype::RowsChanged).
+  void FileForFlush(Archetype* archetype);
+
+  // A new row of `archetype` for an entity (kInvalidRow when it is full). When rows cannot move
+  // the calling thread takes it from a block of rows it reserved in that archetype, so threads
+  // that create at once neither fight over the row counter nor share the rows' cache lines; a
+  // block's rows wait flagged destroyed until used, and the unused ones are deleted when the
+  // blocks are settled.
+  u32 AllocateEntityRow(Archetype* archetype);
+  // Flags `row` of `archetype` destroyed and lists it for deletion (when rows cannot move, on
+  // the calling thread's list until the blocks are settled). False, logged, when the archetype
+  // cannot take another deletion.
+  bool DeleteRow(Archetype* archetype, u32 row);
+  // Main thread, while no job runs: closes every thread's row blocks (their unused rows are
+  // listed for deletion) and moves the listed deletions onto the archetypes. Rows move only
+  // after this. Called by every change that moves rows and by the sync point.
+  void SettleDeferredRows();
 
   // The per-type forms of the operations above.
   template <typename T>
@@ -164,6 +246,13 @@ public:
 private:
   // The record of a live entity (filed, filled and not flagged destroyed), or null.
   EntityLocation* FindLive(u64 id);
+  // The archetype of `from`'s types plus (minus) the `count` given ones, through the
+  // archetype's edge cache for one type; made when missing. Null when it cannot be made.
+  Archetype* TargetOfAdd(Archetype* from, const ComponentTypeDescriptor* const* added, u32 count);
+  Archetype* TargetOfRemove(Archetype* from, const ComponentTypeDescriptor* const* removed,
+                            u32 count);
+  // MoveEntity for the entity `id` whose live record is `record`.
+  bool MoveRecord(u64 id, EntityLocation& record, Archetype* to);
   // Destroys one entity (not its descendants).
   void DestroyOne(u64 id);
   // Appends the entity's descendants, each after its own descendants and siblings in order:
@@ -177,6 +266,57 @@ private:
   bool TypesRegistered() const;
   // Offers a new archetype to every cached query (world mutex held).
   void OfferToQueries(Archetype* archetype);
+  // During the publishing of a queued removal or destruction of `id`: the place its values were
+  // in when the event was made (filled into `scratch`); null otherwise.
+  const EntityLocation* FindViewed(u64 id, EntityLocation& scratch) const;
+  // Publishes every queued event in order, until none is left.
+  void DeliverDeferredEvents();
+  // Flushes the filed archetypes that no pass walks; the others stay filed.
+  void FlushFiledArchetypes();
+
+  // A world event queued by a change that could not publish it at once.
+  struct DeferredEvent {
+    u64 sequence = 0;                // order of making, across threads
+    EventFn publish = nullptr;       // publishes the event
+    u64 entity = 0;                  // its entity
+    Archetype* archetype = nullptr;  // where the entity's values are meanwhile (or null)
+    u32 row = 0;                     // their row there
+  };
+  // Rows one thread reserved in one archetype.
+  struct RowBlock {
+    Archetype* archetype = nullptr;  // null: the entry is free
+    u32 next = 0;                    // first unused row
+    u32 end = 0;                     // one past the block's last row
+    u32 size = 0;                    // rows of the block; the next one doubles it (up to 64)
+  };
+  static constexpr std::size_t kBlocksPerSlot = 8;
+  // What the threads of one slot keep while rows cannot move (threads are spread over the
+  // slots): their queued events, their open row blocks and their deletions.
+  struct alignas(64) EventSlot {
+    std::atomic<bool> busy{false};      // a thread uses the slot or the main thread drains it
+    std::vector<DeferredEvent> events;  // in the order this slot's threads made them
+    std::array<RowBlock, kBlocksPerSlot> blocks;               // open row blocks
+    std::vector<std::pair<Archetype*, u32>> deletions;        // rows flagged, not yet listed
+  };
+  // Where reads see an entity while one of its queued removals is published.
+  struct ReadView {
+    u64 entity = 0;                  // the entity, 0 when no view applies
+    Archetype* archetype = nullptr;  // the archetype holding its values
+    u32 row = 0;                     // their row
+  };
+  static constexpr std::size_t kEventSlots = 64;
+
+  std::thread::id m_MainThread = std::this_thread::get_id();  // the thread that built the world
+  u32 m_MainPasses = 0;       // parallel passes the main thread runs now
+  bool m_Delivering = false;  // the main thread publishes queued events
+  ReadView m_View;            // main thread, during a delivery
+  std::atomic<bool> m_Deferred{false};         // events or filed archetypes wait
+  std::atomic<bool> m_Unsettled{false};        // row blocks are open or deletions wait
+  std::atomic<u64> m_NextSequence{0};          // sequence of the next queued event
+  std::array<EventSlot, kEventSlots> m_Slots;  // queued events by thread slot
+  std::vector<DeferredEvent> m_Delivery;       // the batch being delivered (capacity reused)
+  std::mutex m_FiledMutex;                     // guards m_Filed
+  std::vector<Archetype*> m_Filed;             // archetypes waiting for a flush, filing order
 };
 
 }  // namespace Zolt

@@ -316,7 +316,7 @@ bool Archetype::ReadData(const rapidjson::Value& record, const std::vector<u64>&
     const EntityLocation* location = entityManager->entityTable.Find(ids[k]);
     location->archetype->storage.ReadRow(static_cast<u32>(location->row), archive, element);
   }
-  MakeRowsLiveUnlessWalked(false);
+  RowsChanged();
   return whole;
 }
 

@@ -31,6 +31,9 @@ QueryTypeInfo MakeQueryTypeInfo(DescriptorList include, DescriptorList tags,
 std::vector<PassArchetype> BeginPass(QueryBase& query) {
   std::vector<PassArchetype> pass;
   if (query.entityManager == nullptr) return pass;
+  // The changes that jobs made since the last sync point are seen by this pass.
+  EntityManager& entities = *query.entityManager;
+  if (entities.HasDeferredChanges() && entities.MayMoveRows()) entities.ApplyDeferredChanges();
   // Archetypes are added to the list under the world mutex, also from jobs.
   std::lock_guard<std::mutex> lock(query.entityManager->worldMutex);
   const std::vector<Archetype*>& archetypes = *query.GetArchetypes();

@@ -11,9 +11,19 @@
 // The functor gets a reference to each listed component of a row, in list order. A pass walks
 // the rows that are live when it starts; while it runs, the rows of the archetypes it walks stay
 // in place: rows created meanwhile become live, and rows deleted meanwhile (which the walk
-// skips) are removed, when the pass flushes every matching archetype at its end. A parallel pass
-// may run the functor on several threads at once, one archetype per job: whatever the functor
-// writes outside its own row must be guarded.
+// skips) are removed, when the pass flushes every matching archetype at its end.
+//
+// What the functor of a parallel pass may do. It runs on several threads at once, one archetype
+// per job. It may read and write the components of its own row and read any other entity. It
+// may create, clone, add and remove components and tags, move, queue destructions
+// (DestroyEntity) and destroy at once, from every job at once: a new entity is usable at once
+// (found, its components readable and writable), no row of any archetype moves before the pass
+// ends, and the world ends as if the jobs had run one after another. The world events of those
+// changes are published on the main thread when the pass ends, in the order they were made (see
+// EntityManager.h). It must not change, or hold component addresses of, an entity another job
+// of the pass uses meanwhile, must guard whatever else it writes outside its own row, and must
+// not call main-thread-only operations (FlushDestroyedEntities, Clear, scenes, prefabs, the
+// renderer).
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -123,6 +133,7 @@ public:
   void ParallelForEach(F&& f, Core::Scheduler::JobOptions options) {
     const std::vector<Detail::PassArchetype> pass = Detail::BeginPass(*this);
     if (pass.empty()) return;
+    entityManager->BeginParallelPass();
     {
       Core::Scheduler::Channel done;
       for (const Detail::PassArchetype& p : pass) {
@@ -132,6 +143,7 @@ public:
       Detail::RunPassJobs(done);
     }
     Detail::EndPass(pass);
+    entityManager->EndParallelPass();
   }
 
   // The query type's lists and key, built on the first call.
@@ -170,14 +182,18 @@ private:
     }
     const u32 live = p.live;
     u32 row = 0;
-    // Until the functor deletes a row of this archetype, no row needs a test. The count is a
-    // plain read: when the functor makes no calls into the world the compiler sees that it
-    // stays 0, drops the test and vectorises the loop.
-    if (!archetype.HasDeferredDeletions()) {
+    // Until the functor deletes a row, no row needs a test. The count is a plain thread-local
+    // read: when the functor makes no calls into the world the compiler sees that it does not
+    // change, drops the test and vectorises the loop. (Rows of this walk belong to it: no other
+    // thread deletes them.)
+    const u32 deletions = t_RowDeletions;
+    const bool deletedBefore =
+        archetype.storage.DeletedCount() != 0 || archetype.IsMarkedForFlush();
+    if (!deletedBefore) {
       while (row < live) {
         f(*reinterpret_cast<Cs*>(columns[I] + static_cast<std::size_t>(row) * sizeof(Cs))...);
         ++row;
-        if (archetype.HasDeferredDeletions()) break;
+        if (t_RowDeletions != deletions) break;
       }
     }
     // Rows deleted during the pass wait, flagged, for its end: the walk skips them.

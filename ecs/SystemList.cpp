@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/Log.h"
+#include "core/Scheduler.h"
 
 namespace Zolt {
 namespace {
@@ -55,6 +56,7 @@ f32 SystemList::Time(std::size_t index) {
 }
 
 void SystemList::Run(u32 fixedSteps) {
+  if (!Core::CheckMainThread("Zolt::SystemList::Run")) return;
   // Only complete rows run; the range is kept inside them.
   const std::size_t count = std::min(systems.size(), timings.size());
   const std::size_t end = std::min<std::size_t>(fixedEnd, count);

@@ -8,6 +8,7 @@
 #include "core/Event.h"
 #include "core/Log.h"
 #include "core/MathFunctions.h"
+#include "core/Scheduler.h"
 #include "ecs/Entity.h"
 #include "ecs/Query.h"
 #include "graphics/RenderSettings.h"
@@ -112,6 +113,7 @@ void CameraSystem::ApplyMainCameraClaims() {
 }
 
 void CameraSystem::OnCameraAdded(u64 id) {
+  if (!Core::CheckMainThread("Quor::CameraSystem::OnCameraAdded")) return;
   Zolt::World* world = m_Link.world;
   if (world == nullptr) return;
   Camera* camera = Zolt::World::GetComponent<Camera>(world, id);
@@ -155,6 +157,7 @@ void CameraSystem::OnCameraAdded(u64 id) {
 }
 
 void CameraSystem::OnCameraRemoved(u64 id) {
+  if (!Core::CheckMainThread("Quor::CameraSystem::OnCameraRemoved")) return;
   if (Vantor::GetCamera(id) == nullptr) return;
   Vantor::RemoveCamera(id);
   DropFog(id);

@@ -14,7 +14,8 @@
 // view's camera list changes, the claimant's MainCameraID becomes its own id), so the last
 // claimant of a frame is the main camera. The claimants keep their flag for that frame; from the
 // next frame on only the main camera carries it. The handlers, the claims and the centre of
-// attention run on the main thread.
+// attention run on the main thread (world events made in jobs are published there at the end of
+// their pass).
 //
 // Adding a Camera places the entity's transform at the new record's eye through
 // Transform::SetPosition, and orbiting cameras are placed the same way, so the transform's local

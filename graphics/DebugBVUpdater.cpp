@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Event.h"
+#include "core/Scheduler.h"
 #include "ecs/World.h"
 #include "graphics/RenderEnums.h"
 #include "graphics/RendererState.h"
@@ -85,11 +86,13 @@ bool DebugBVUpdater::HandleDrawBV(void* context, DrawBV event) {
 }
 
 void DebugBVUpdater::Unfile(u64 id) {
+  if (!Core::CheckMainThread("Quor::DebugBVUpdater::Unfile")) return;
   if (m_Tree != nullptr) m_Tree->Remove(m_Tree->GUIDToInternal(id));
 }
 
 template <typename Leaving>
 void DebugBVUpdater::FileEntityAfter(u64 id) {
+  if (!Core::CheckMainThread("Quor::DebugBVUpdater::FileEntity")) return;
   if (m_Tree == nullptr || m_World == nullptr) return;
   Transform* transform = Zolt::World::GetComponent<Transform>(m_World, id);
   const MeshRenderer* renderer = Zolt::World::GetComponent<MeshRenderer>(m_World, id);

@@ -5,6 +5,7 @@
 
 #include "core/Event.h"
 #include "core/MathFunctions.h"
+#include "core/Scheduler.h"
 #include "ecs/Entity.h"
 #include "ecs/Query.h"
 #include "graphics/GeometryPacket.h"
@@ -69,6 +70,7 @@ void LightSystem::Update() {
 }
 
 void LightSystem::OnLightAdded(u64 id) {
+  if (!Core::CheckMainThread("Quor::LightSystem::OnLightAdded")) return;
   Zolt::World* world = m_Link.world;
   if (world == nullptr) return;
   Light* light = Zolt::World::GetComponent<Light>(world, id);
@@ -82,17 +84,20 @@ void LightSystem::OnLightAdded(u64 id) {
 }
 
 void LightSystem::OnLightRemoved(u64 id) {
+  if (!Core::CheckMainThread("Quor::LightSystem::OnLightRemoved")) return;
   if (Vantor::GetLight(id) == nullptr) return;
   Vantor::SetLightEnabled(id, false);
   Vantor::lights.erase(id);
 }
 
 void LightSystem::OnHidden(u64 id) {
+  if (!Core::CheckMainThread("Quor::LightSystem::OnHidden")) return;
   if (Vantor::GetLight(id) != nullptr) Vantor::SetLightEnabled(id, false);
 }
 
 template <typename Tag>
 void LightSystem::OnShown(u64 id) {
+  if (!Core::CheckMainThread("Quor::LightSystem::OnShown")) return;
   if (Vantor::GetLight(id) == nullptr || m_Link.world == nullptr) return;
   const Light* light = Zolt::World::GetComponent<Light>(m_Link.world, id);
   if (light == nullptr) return;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/Event.h"
+#include "core/Scheduler.h"
 #include "ecs/Entity.h"
 #include "ecs/Query.h"
 #include "graphics/Frame.h"
@@ -203,6 +204,7 @@ void RenderSystem::OnStopInit() {
 }
 
 void RenderSystem::OnMeshRendererAdded(u64 id) {
+  if (!Core::CheckMainThread("Quor::RenderSystem::OnMeshRendererAdded")) return;
   Zolt::World* world = m_Link.world;
   if (world == nullptr) return;
   MeshRenderer* renderer = Zolt::World::GetComponent<MeshRenderer>(world, id);
@@ -219,15 +221,18 @@ void RenderSystem::OnMeshRendererAdded(u64 id) {
 }
 
 void RenderSystem::OnMeshRendererRemoved(u64 id) {
+  if (!Core::CheckMainThread("Quor::RenderSystem::OnMeshRendererRemoved")) return;
   if (HasGeometryInstance(id)) Vantor::RemoveGeometryInstance(id);
 }
 
 void RenderSystem::OnHidden(u64 id) {
+  if (!Core::CheckMainThread("Quor::RenderSystem::OnHidden")) return;
   if (Vantor::GeometryInstance* instance = FindInstance(id)) instance->renderInfo.active = false;
 }
 
 template <typename Tag>
 void RenderSystem::OnShown(u64 id) {
+  if (!Core::CheckMainThread("Quor::RenderSystem::OnShown")) return;
   Vantor::GeometryInstance* instance = FindInstance(id);
   if (instance == nullptr || m_Link.world == nullptr) return;
   const MeshRenderer* renderer = Zolt::World::GetComponent<MeshRenderer>(m_Link.world, id);

@@ -7,7 +7,8 @@
 // It is the last system of the per-frame group and runs every frame, also while paused and in
 // edit mode. Its query: Zolt::Entity, Transform and MeshRenderer with the standard exclusions,
 // walked on the main thread (it calls the renderer's tables and the GL). The handlers run on the
-// thread that publishes the world events, which for mesh-renderer entities is the main thread.
+// main thread like every world event's (a change made in a job reaches them at the end of its
+// pass), so the renderer's tables take no lock.
 //
 // A renderer stays dirty, and is copied again every frame, until everything it names is on the
 // GPU: each assigned texture map registered and, for a custom model, the model's packets. So a

@@ -16,7 +16,8 @@ struct SystemGuid {
 // Fills `out` with a new system GUID; false (and `out` untouched) when none can be made.
 using SystemGuidSource = bool (*)(SystemGuid& out);
 
-// The real source: getrandom(2), safe to call from any thread.
+// The real source: 16 bytes of getrandom(2), drawn from a per-thread pool refilled 64 GUIDs
+// at a time; safe to call from any thread.
 bool GenerateSystemGuid(SystemGuid& out);
 
 // Replaces the source used by Core::GUID::Generate (nullptr restores the real one).

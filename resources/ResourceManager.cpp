@@ -14,6 +14,7 @@
 #include "core/GUID.h"
 #include "core/JsonArchive.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 
 namespace fs = std::filesystem;
 
@@ -62,11 +63,15 @@ ResourceManager::~ResourceManager() {
 
 ResourceManager* ResourceManager::Active() { return g_ActiveManager; }
 
-void ResourceManager::SetActive(ResourceManager* manager) { g_ActiveManager = manager; }
+void ResourceManager::SetActive(ResourceManager* manager) {
+  if (!Core::CheckMainThread("ResourceManager::SetActive")) return;
+  g_ActiveManager = manager;
+}
 
 // ---- Types and registration ----
 
 void ResourceManager::RegisterType(const ResourceTypeEntry& entry) {
+  if (!Core::CheckMainThread("ResourceManager::RegisterType")) return;
   if (entry.extension == nullptr || entry.factory == nullptr) {
     Core::Log::App()->error("A resource type without extension or factory cannot be registered.");
     return;
@@ -86,6 +91,7 @@ std::shared_ptr<Resource> ResourceManager::FindResource(u64 guid) const {
 }
 
 void ResourceManager::RegisterAssets() {
+  if (!Core::CheckMainThread("ResourceManager::RegisterAssets")) return;
   Core::Log::App()->info("Loading resources...");
   WalkAssets(false);
   Core::Log::App()->info("Resources loaded.");
@@ -240,6 +246,7 @@ u64 ResourceManager::Register(const std::string& path, bool announce) {
 }
 
 void ResourceManager::WriteMeta(u64 guid) {
+  if (!Core::CheckMainThread("ResourceManager::WriteMeta")) return;
   const std::shared_ptr<Resource> resource = FindResource(guid);
   if (!resource) return;
   const ResourceTypeEntry* type = TypeOfPath(resource->path);
@@ -329,6 +336,7 @@ void ResourceManager::FinishLoad(Resource& resource) {
 }
 
 void ResourceManager::UnloadResource(u64 guid, bool asynchronous) {
+  if (!Core::CheckMainThread("ResourceManager::UnloadResource")) return;
   std::shared_ptr<Resource> resource;
   {
     std::shared_lock<std::shared_mutex> lock(m_RegistryMutex);
@@ -388,6 +396,7 @@ void ResourceManager::FinishUnload(Resource& resource) {
 }
 
 void ResourceManager::LoadAllResources(bool asynchronous) {
+  if (!Core::CheckMainThread("ResourceManager::LoadAllResources")) return;
   // A snapshot: a resource's Load may register files, which would invalidate a walk of the map.
   std::vector<u64> managed;
   managed.reserve(resources.size());
@@ -424,6 +433,7 @@ std::shared_ptr<Resource> ResourceManager::ClaimForChange(
 }
 
 void ResourceManager::DeleteResource(u64 guid) {
+  if (!Core::CheckMainThread("ResourceManager::DeleteResource")) return;
   std::unique_lock<std::shared_mutex> lock;
   const std::shared_ptr<Resource> resource = ClaimForChange(guid, lock);
   if (!resource) return;
@@ -453,6 +463,7 @@ void ResourceManager::DeleteResource(u64 guid) {
 }
 
 void ResourceManager::RenameResource(const std::string& oldPath, const std::string& newPath) {
+  if (!Core::CheckMainThread("ResourceManager::RenameResource")) return;
   const auto byPath = guidsByPath.find(oldPath);
   if (byPath == guidsByPath.end()) return;
   const u64 guid = byPath->second;
@@ -467,6 +478,7 @@ void ResourceManager::RenameResource(const std::string& oldPath, const std::stri
 }
 
 void ResourceManager::Shutdown() {
+  if (!Core::CheckMainThread("ResourceManager::Shutdown")) return;
   HelpUntilZero(loadsInFlight, false);
   std::vector<u64> all;
   all.reserve(resources.size());

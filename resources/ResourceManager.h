@@ -32,9 +32,11 @@
 // - a priority above 4 loads at 4 (with a warning); the file keeps its value until it is next
 //   written.
 //
-// Threads: every operation is called on the main thread. Load and unload tasks run on any thread;
-// they read `resources` under the registry lock, which the main thread holds exclusively while it
-// changes the maps. A resource has at most one task queued or running (its pending mark); deleting
+// Threads: LoadResource and FindResource may be called on any thread (a load task loads its
+// resource's dependencies through LoadResource); every other operation runs on the main thread
+// only, and debug builds refuse, with an error naming it, a call from another thread. Load and
+// unload tasks run on any thread; they read `resources` under the registry lock, which the main
+// thread holds exclusively while it changes the maps. A resource has at most one task queued or running (its pending mark); deleting
 // or renaming a resource first waits for that task. Every wait (LoadAllResources, Shutdown, the
 // destructor, deletion, renaming) runs queued jobs on the waiting thread instead of only spinning,
 // so the loads finish even when no worker is free.
@@ -63,7 +65,7 @@ public:
 
   // The manager that handles and asset references use (the engine's); null when none is set.
   static ResourceManager* Active();
-  // Makes `manager` the active one (null: none). Main thread.
+  // Makes `manager` the active one (null: none).
   static void SetActive(ResourceManager* manager);
 
   // Enters one row into `types`; an extension already entered keeps its first row. The row must

@@ -178,6 +178,7 @@ bool ParentingSystem::OnPlayInit(void* context, PlayInit) {
 }
 
 bool ParentingSystem::OnDisabled(void* context, Zolt::ComponentAdded<Zolt::Disabled> event) {
+  if (!Core::CheckMainThread("Quor::ParentingSystem::OnDisabled")) return false;
   Zolt::World* world = static_cast<ParentingSystem*>(context)->m_World;
   if (world == nullptr || !Zolt::World::HasComponent<Parent>(world, event.entity)) return false;
   Hierarchy::ForEachChild(*world, event.entity, [world](u64 child) {
@@ -190,6 +191,7 @@ bool ParentingSystem::OnDisabled(void* context, Zolt::ComponentAdded<Zolt::Disab
 }
 
 bool ParentingSystem::OnEnabled(void* context, Zolt::ComponentRemoved<Zolt::Disabled> event) {
+  if (!Core::CheckMainThread("Quor::ParentingSystem::OnEnabled")) return false;
   Zolt::World* world = static_cast<ParentingSystem*>(context)->m_World;
   if (world == nullptr || !Zolt::World::HasComponent<Parent>(world, event.entity)) return false;
   Hierarchy::ForEachChild(*world, event.entity, [world](u64 child) {

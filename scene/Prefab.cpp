@@ -9,6 +9,7 @@
 #include "core/FileUtils.h"
 #include "core/JsonArchive.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "ecs/Entity.h"
 #include "ecs/Query.h"
 #include "ecs/Tags.h"
@@ -180,6 +181,7 @@ std::vector<u64> AllPrefabs() {
 }  // namespace
 
 bool Prefab::Load() {
+  if (!Core::CheckMainThread("Prefab::Load")) return false;
   Zolt::World* world = SceneManager::ActiveWorld();
   if (world == nullptr) {
     Core::Log::App()->error("Prefab \"{0}\" cannot load: no scene manager is active", path);
@@ -225,6 +227,7 @@ bool Prefab::Load() {
 }
 
 bool Prefab::Unload() {
+  if (!Core::CheckMainThread("Prefab::Unload")) return false;
   Save();
   if (Zolt::World* world = SceneManager::ActiveWorld()) {
     if (Entity != 0 && world->entityManager.EntityExists(Entity)) {
@@ -235,6 +238,7 @@ bool Prefab::Unload() {
 }
 
 bool Prefab::Save() {
+  if (!Core::CheckMainThread("Prefab::Save")) return false;
   Zolt::World* world = SceneManager::ActiveWorld();
   if (world == nullptr) {
     Core::Log::App()->error("Prefab \"{0}\" cannot save: no scene manager is active", path);
@@ -277,6 +281,7 @@ bool Prefab::Save() {
 std::shared_ptr<Prefab> GetPrefab(u64 guid) { return FindPrefab(guid, true); }
 
 u64 CreatePrefab(u64 entity, const std::string& name, const std::string& folder) {
+  if (!Core::CheckMainThread("CreatePrefab")) return 0;
   Zolt::World* world = SceneManager::ActiveWorld();
   ResourceManager* resources = SceneManager::ActiveResources();
   if (world == nullptr || resources == nullptr) {
@@ -321,18 +326,21 @@ u64 CreatePrefab(u64 entity, const std::string& name, const std::string& folder)
 }
 
 void LoadAllPrefabs() {
+  if (!Core::CheckMainThread("LoadAllPrefabs")) return;
   ResourceManager* resources = SceneManager::ActiveResources();
   if (resources == nullptr) return;
   for (const u64 guid : AllPrefabs()) resources->LoadResource(guid, false);
 }
 
 void SaveAllPrefabs() {
+  if (!Core::CheckMainThread("SaveAllPrefabs")) return;
   for (const u64 guid : AllPrefabs()) {
     if (const std::shared_ptr<Prefab> prefab = FindPrefab(guid, false)) prefab->Save();
   }
 }
 
 void ForEachPrefabInstance(u64 prefab, const std::function<void(u64)>& f) {
+  if (!Core::CheckMainThread("ForEachPrefabInstance")) return;
   Zolt::World* world = SceneManager::ActiveWorld();
   const std::shared_ptr<Prefab> resource = FindPrefab(prefab, true);
   if (world == nullptr || !resource) return;
@@ -340,6 +348,7 @@ void ForEachPrefabInstance(u64 prefab, const std::function<void(u64)>& f) {
 }
 
 void RevertPrefabInstance(u64 instance) {
+  if (!Core::CheckMainThread("RevertPrefabInstance")) return;
   Zolt::World* world = SceneManager::ActiveWorld();
   if (world == nullptr) return;
   const u64 master = MasterOf(*world, instance);
@@ -358,6 +367,7 @@ void RevertPrefabInstance(u64 instance) {
 }
 
 void ApplyPrefabInstance(u64 instance) {
+  if (!Core::CheckMainThread("ApplyPrefabInstance")) return;
   Zolt::World* world = SceneManager::ActiveWorld();
   if (world == nullptr) return;
   const u64 master = MasterOf(*world, instance);

@@ -5,6 +5,7 @@
 
 #include "core/JsonArchive.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "resources/ResourceManager.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
@@ -52,6 +53,7 @@ std::shared_ptr<Subscene> GetSubscene(u64 guid) {
 }
 
 bool Scene::Load() {
+  if (!Core::CheckMainThread("Scene::Load")) return false;
   ResourceManager* resources = SceneManager::ActiveResources();
   if (resources == nullptr || SceneManager::ActiveWorld() == nullptr) {
     Core::Log::App()->error("Scene \"{0}\" cannot load: no scene manager is active", path);
@@ -115,6 +117,7 @@ bool Scene::Load() {
 }
 
 bool Scene::Unload() {
+  if (!Core::CheckMainThread("Scene::Unload")) return false;
   if (ResourceManager* resources = SceneManager::ActiveResources()) {
     const std::vector<u64> listed(subscenes.begin(), subscenes.end());
     for (const u64 guid : listed) resources->UnloadResource(guid, false);
@@ -125,6 +128,7 @@ bool Scene::Unload() {
 }
 
 bool Scene::Save() {
+  if (!Core::CheckMainThread("Scene::Save")) return false;
   if (!loaded && SceneFileExists(path)) {
     Core::Log::App()->error(
         "Scene \"{0}\" is not loaded, so it does not know the file's sub-scenes; not saved", path);

@@ -9,6 +9,7 @@
 #include "core/Event.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "ecs/Tags.h"
 #include "ecs/World.h"
 #include "ecs/WorldEvents.h"
@@ -83,6 +84,7 @@ ResourceManager* SceneManager::ActiveResources() {
 }
 
 void SceneManager::Init(u64 scene) {
+  if (!Core::CheckMainThread("SceneManager::Init")) return;
   if (m_Initialised) Shutdown();
   g_Active = this;
   m_Initialised = true;
@@ -100,6 +102,7 @@ void SceneManager::Init(u64 scene) {
 }
 
 void SceneManager::Shutdown() {
+  if (!Core::CheckMainThread("SceneManager::Shutdown")) return;
   if (!m_Initialised) return;
   m_Subscriptions.Clear();
   m_Initialised = false;
@@ -114,6 +117,7 @@ std::shared_ptr<Scene> SceneManager::GetCurrentScene() const {
 }
 
 void SceneManager::AddEntityToActiveSubscene(u64 entity) {
+  if (!Core::CheckMainThread("SceneManager::AddEntityToActiveSubscene")) return;
   const std::shared_ptr<Scene> scene = Find<Scene>(context.resources, currentScene);
   if (!scene) return;
   if (const std::shared_ptr<Subscene> active = Find<Subscene>(context.resources, scene->activeSubscene)) {
@@ -134,6 +138,7 @@ u64 SceneManager::SubsceneOf(u64 entity) const {
 }
 
 void SceneManager::RemoveEntityFromSubscenes(u64 entity) {
+  if (!Core::CheckMainThread("SceneManager::RemoveEntityFromSubscenes")) return;
   const std::shared_ptr<Scene> scene = Find<Scene>(context.resources, currentScene);
   if (!scene) return;
   for (const u64 guid : scene->subscenes) {
@@ -144,6 +149,7 @@ void SceneManager::RemoveEntityFromSubscenes(u64 entity) {
 // ---- Play control ----
 
 void SceneManager::OnPlayScene() {
+  if (!Core::CheckMainThread("SceneManager::OnPlayScene")) return;
   if (playing) return;
   // Stopping reloads the scene from its files, so they must hold every edit first. The editor
   // may be hidden (F1) while it is enabled: the edits are there all the same.
@@ -170,6 +176,7 @@ void SceneManager::OnPlayScene() {
 void SceneManager::OnPauseScene(bool paused_) { paused = paused_; }
 
 void SceneManager::OnStopScene() {
+  if (!Core::CheckMainThread("SceneManager::OnStopScene")) return;
   if (!playing) return;
   playing = false;
   Core::Event::Publish(PauseScene{true});
@@ -182,6 +189,7 @@ void SceneManager::OnStopScene() {
 // ---- The end-of-frame switch ----
 
 void SceneManager::ProcessSceneChange() {
+  if (!Core::CheckMainThread("SceneManager::ProcessSceneChange")) return;
   if (pendingScene == 0) return;
   if (playing) Core::Event::Publish(StopInit{});
   switching = true;
@@ -199,12 +207,14 @@ void SceneManager::ProcessSceneChange() {
 // ---- Scenes and sub-scenes ----
 
 bool SceneManager::SaveCurrentScene() {
+  if (!Core::CheckMainThread("SceneManager::SaveCurrentScene")) return false;
   if (currentScene == 0) return true;
   const std::shared_ptr<Scene> scene = GetCurrentScene();
   return scene && scene->Save();
 }
 
 u64 SceneManager::CreateSubscene(const std::string& name) {
+  if (!Core::CheckMainThread("SceneManager::CreateSubscene")) return 0;
   std::string problem;
   if (!Core::IsValidFileName(name, &problem)) {
     Core::Log::App()->warn("Cannot make a sub-scene named \"{0}\": {1}", name, problem);
@@ -228,6 +238,7 @@ u64 SceneManager::CreateSubscene(const std::string& name) {
 }
 
 u64 SceneManager::CreateScene(const std::string& name) {
+  if (!Core::CheckMainThread("SceneManager::CreateScene")) return 0;
   std::string problem;
   if (!Core::IsValidFileName(name, &problem)) {
     Core::Log::App()->warn("Cannot make a scene named \"{0}\": {1}", name, problem);
@@ -270,6 +281,7 @@ u64 SceneManager::CreateScene(const std::string& name) {
 }
 
 u64 SceneManager::MoveEntityToSubscene(u64 entity, u64 subscene) {
+  if (!Core::CheckMainThread("SceneManager::MoveEntityToSubscene")) return 0;
   if (!Find<Subscene>(context.resources, subscene)) {
     Core::Log::App()->warn("Entity {0} cannot move to {1}: it is not a sub-scene", entity,
                            subscene);

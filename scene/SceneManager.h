@@ -16,8 +16,10 @@
 // during play keeps play mode: the systems see StopInit before it and PlayInit once the new
 // scene's entities exist.
 //
-// Everything here runs on the main thread; every handler returns false, so the events reach all
-// their subscribers.
+// Everything here runs on the main thread (checked in debug builds). The world events of
+// entities that jobs create or change reach the filing handlers there too, at the end of the
+// pass, in the order they were made, so the sub-scenes' lists take no lock. Every handler
+// returns false, so the events reach all their subscribers.
 //
 // The engine owns one scene manager and hands it, through a SceneContext, what it needs of the
 // engine: the world, the resource manager, the two editor flags and the time scale. While it is

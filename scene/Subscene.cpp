@@ -7,6 +7,7 @@
 
 #include "core/JsonArchive.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "ecs/Tags.h"
 #include "ecs/World.h"
 #include "resources/ResourceManager.h"
@@ -59,6 +60,7 @@ std::shared_ptr<Subscene> FindQuietly(u64 guid) {
 }  // namespace
 
 bool Subscene::Load() {
+  if (!Core::CheckMainThread("Subscene::Load")) return false;
   Zolt::World* world = SceneManager::ActiveWorld();
   if (world == nullptr) {
     Core::Log::App()->error("Sub-scene \"{0}\" cannot load: no scene manager is active", path);
@@ -100,6 +102,7 @@ bool Subscene::Load() {
 }
 
 bool Subscene::Unload() {
+  if (!Core::CheckMainThread("Subscene::Unload")) return false;
   if (Zolt::World* world = SceneManager::ActiveWorld()) {
     Zolt::EntityManager& manager = world->entityManager;
     std::unordered_map<u64, bool> known;  // which walked entities reach a root
@@ -115,6 +118,7 @@ bool Subscene::Unload() {
 }
 
 bool Subscene::Save() {
+  if (!Core::CheckMainThread("Subscene::Save")) return false;
   if (!loaded && SceneFileExists(path)) {
     Core::Log::App()->error(
         "Sub-scene \"{0}\" is not loaded, so it does not hold the file's entities; not saved",
@@ -143,6 +147,7 @@ bool Subscene::Save() {
 }
 
 void Subscene::Enable() {
+  if (!Core::CheckMainThread("Subscene::Enable")) return;
   if (!disabled) return;
   if (Zolt::World* world = SceneManager::ActiveWorld()) {
     for (const u64 id : entities) {
@@ -155,6 +160,7 @@ void Subscene::Enable() {
 }
 
 void Subscene::Disable() {
+  if (!Core::CheckMainThread("Subscene::Disable")) return;
   if (disabled) return;
   if (Zolt::World* world = SceneManager::ActiveWorld()) {
     for (const u64 id : entities) {

@@ -190,24 +190,30 @@ TEST_F(StorageFixture, AFullArchetypeRefusesTheNextRow) {
   EXPECT_EQ(a->storage.Live(), Zolt::kMaxRowsPerArchetype);
 }
 
-TEST_F(StorageFixture, AFullDeletedRowsListRefusesTheNextMarkAndStillCompacts) {
+TEST_F(StorageFixture, EveryRowOfAFullArchetypeCanWaitDeletedForOneCompaction) {
+  // Passes keep deleted rows until they end, so the list has room for one entry per row; its
+  // pages are committed as the entries reach them.
   Zolt::Archetype* a = MakeArchetype({&ZoltTest::CountedDescriptor()});
-  const u32 rows = Zolt::kMaxDeletedRows + 8;
+  const u32 rows = Zolt::kMaxRowsPerArchetype;
   for (u32 r = 0; r < rows; ++r) ASSERT_NE(a->storage.AllocateRow(), Zolt::kInvalidRow);
   a->storage.MakeRowsLive();
-  for (u32 r = 0; r < Zolt::kMaxDeletedRows; ++r) {
+  for (u32 r = 0; r < rows; r += 2) {  // every other row, then the rest: holes everywhere
     a->storage.EntityAt(r).SetDestroyed();
-    ASSERT_TRUE(a->storage.MarkRowDeleted(r));
+    ASSERT_TRUE(a->storage.MarkRowDeleted(r)) << r;
   }
-  EXPECT_FALSE(a->storage.MarkRowDeleted(rows - 1));
-  EXPECT_EQ(a->storage.DeletedCount(), Zolt::kMaxDeletedRows);
-  EXPECT_EQ(a->storage.Compact(), Zolt::kMaxDeletedRows);
-  EXPECT_EQ(a->storage.Live(), 8u);
-  EXPECT_EQ(ZoltTest::g_LiveValues, 8);
+  for (u32 r = 1; r < rows - 8; r += 2) {
+    a->storage.EntityAt(r).SetDestroyed();
+    ASSERT_TRUE(a->storage.MarkRowDeleted(r)) << r;
+  }
+  const u32 deleted = rows - 4;
+  EXPECT_EQ(a->storage.DeletedCount(), deleted);
+  EXPECT_EQ(a->storage.Compact(), deleted);
+  EXPECT_EQ(a->storage.Live(), 4u);
+  EXPECT_EQ(ZoltTest::g_LiveValues, 4);
   EXPECT_TRUE(a->storage.MarkRowDeleted(0)) << "the list takes entries again after a compaction";
   a->storage.EntityAt(0).SetDestroyed();
   a->Flush();
-  EXPECT_EQ(a->storage.Live(), 7u);
+  EXPECT_EQ(a->storage.Live(), 3u);
 }
 
 TEST_F(StorageFixture, DestroyAllRowsDestroysEveryValueAndStartsAgainAtRowZero) {
