@@ -1,6 +1,8 @@
 // The JSON archive against RapidJSON alone: one document of 10,000 small reflected objects,
-// written through the reflection walk and read back into objects, next to RapidJSON's own
-// pretty write and parse of the same text. The ratio is the cost of the reflection walk.
+// written through the reflection walk and read back into objects, next to hand-written RapidJSON
+// code that writes the same text member by member and reads the same objects back with a
+// kind-checked look-up per member (the peer), and RapidJSON's own pretty write and parse of the
+// text (the floor). Archive time against the peer's is the cost of the reflection walk.
 #include <mutex>
 #include <string>
 #include <vector>
@@ -80,6 +82,8 @@ void WriteDocument(Core::JsonArchive& archive, const std::vector<BenchItem>& ite
   w.EndObject();
 }
 
+constexpr unsigned kArchiveParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+
 const std::string& Text() {
   static const std::string text = [] {
     Register();
@@ -90,7 +94,111 @@ const std::string& Text() {
   return text;
 }
 
-constexpr unsigned kArchiveParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+// ---- The peer: the same objects written and read by hand with RapidJSON ----
+
+void WriteByHand(rapidjson::PrettyWriter<rapidjson::StringBuffer>& w, const BenchItem& it) {
+  w.StartObject();
+  w.Key("Name");
+  w.String(it.name.data(), static_cast<rapidjson::SizeType>(it.name.size()));
+  w.Key("GUID");
+  w.StartObject();
+  w.Key("num");
+  w.Uint64(it.id.num);
+  w.EndObject();
+  w.Key("Position");
+  w.StartObject();
+  w.Key("x");
+  w.Double(it.position.x);
+  w.Key("y");
+  w.Double(it.position.y);
+  w.Key("z");
+  w.Double(it.position.z);
+  w.EndObject();
+  w.Key("Scale");
+  w.Double(it.scale);
+  w.Key("Layer");
+  w.Int(it.layer);
+  w.Key("Active");
+  w.Bool(it.active);
+  w.EndObject();
+}
+
+std::string WriteAllByHand(const std::vector<BenchItem>& items) {
+  rapidjson::StringBuffer buffer(nullptr, 256);
+  rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
+  w.SetIndent(' ', 4);
+  w.StartObject();
+  w.Key("Items");
+  w.StartArray();
+  for (const BenchItem& it : items) WriteByHand(w, it);
+  w.EndArray();
+  w.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+void ReadFloat(const rapidjson::Value& o, const char* key, float& out) {
+  const auto m = o.FindMember(key);
+  if (m != o.MemberEnd() && m->value.IsNumber()) out = m->value.GetFloat();
+}
+
+void ReadByHand(const rapidjson::Value& o, BenchItem& it) {
+  if (!o.IsObject()) return;
+  auto m = o.FindMember("Name");
+  if (m != o.MemberEnd() && m->value.IsString()) it.name.assign(m->value.GetString(), m->value.GetStringLength());
+  m = o.FindMember("GUID");
+  if (m != o.MemberEnd() && m->value.IsObject()) {
+    const auto num = m->value.FindMember("num");
+    if (num != m->value.MemberEnd() && num->value.IsUint64()) it.id.num = num->value.GetUint64();
+  }
+  m = o.FindMember("Position");
+  if (m != o.MemberEnd() && m->value.IsObject()) {
+    ReadFloat(m->value, "x", it.position.x);
+    ReadFloat(m->value, "y", it.position.y);
+    ReadFloat(m->value, "z", it.position.z);
+  }
+  ReadFloat(o, "Scale", it.scale);
+  m = o.FindMember("Layer");
+  if (m != o.MemberEnd() && m->value.IsInt()) it.layer = m->value.GetInt();
+  m = o.FindMember("Active");
+  if (m != o.MemberEnd() && m->value.IsBool()) it.active = m->value.GetBool();
+}
+
+void BM_HandWrittenWrite(benchmark::State& state) {
+  const std::vector<BenchItem> items = MakeItems();
+  if (WriteAllByHand(items) != Text()) state.SkipWithError("the peer writes another text than the archive");
+  for (auto _ : state) {
+    rapidjson::StringBuffer buffer(nullptr, 256);
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
+    w.SetIndent(' ', 4);
+    w.StartObject();
+    w.Key("Items");
+    w.StartArray();
+    for (const BenchItem& it : items) WriteByHand(w, it);
+    w.EndArray();
+    w.EndObject();
+    benchmark::DoNotOptimize(buffer.GetSize());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Text().size()));
+}
+BENCHMARK(BM_HandWrittenWrite)->Unit(benchmark::kMillisecond);
+
+void BM_HandWrittenRead(benchmark::State& state) {
+  const std::string& text = Text();
+  std::vector<BenchItem> items(kObjects);
+  for (auto _ : state) {
+    rapidjson::Document doc;
+    doc.Parse<kArchiveParseFlags>(text.c_str(), text.size());
+    const auto list = doc.FindMember("Items");
+    if (list == doc.MemberEnd() || !list->value.IsArray()) continue;
+    for (rapidjson::SizeType i = 0; i < list->value.Size() && i < items.size(); ++i)
+      ReadByHand(list->value[i], items[i]);
+    benchmark::DoNotOptimize(items.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_HandWrittenRead)->Unit(benchmark::kMillisecond);
+
+// ---- The archive ----
 
 void BM_ArchiveWrite(benchmark::State& state) {
   Register();

@@ -1,9 +1,13 @@
 // File and folder helpers; see FileUtils.h for the rules the walks follow.
 #include "core/FileUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -24,6 +28,11 @@ bool ListSorted(const fs::path& folder, std::vector<fs::directory_entry>& out) {
   }
   for (fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
+    if (it->path().filename().native().find('\\') != std::string::npos) {
+      Log::Core()->warn("Skipped \"{0}\": its name holds \"\\\", which the engine reads as a folder separator",
+                        it->path().generic_string());
+      continue;
+    }
     out.push_back(*it);
   }
   if (ec) {
@@ -48,6 +57,18 @@ bool IsFolderOrLinkToFolder(const fs::directory_entry& e) {
   return e.is_directory(ec);
 }
 
+std::string ErrorText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// What a file-system entry that is not a regular file is, for the refusal.
+const char* NodeKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
 std::string FileNamePart(const std::string& path) {
   const std::size_t sep = path.find_last_of("/\\");
   return sep == std::string::npos ? path : path.substr(sep + 1);
@@ -63,17 +84,79 @@ bool WriteStringToFile(const std::string& text, const std::string& path) {
   return static_cast<bool>(out);
 }
 
-FileReadResult ReadFileToString(const std::string& path) {
+int OpenRegularFile(const std::string& path, u64 maxBytes, u64& size, std::string& problem) {
+  size = 0;
+  problem.clear();
+  // Non-blocking, so that opening a FIFO without a writer returns at once instead of waiting.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error != ENOENT && error != ENOTDIR) problem = "it cannot be opened: " + ErrorText(error);
+    return -1;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    problem = "its status cannot be read: " + ErrorText(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = std::string("it is ") + NodeKind(status.st_mode) + ", not a regular file";
+  } else if (static_cast<u64>(status.st_size) > maxBytes) {
+    problem = "it holds " + std::to_string(status.st_size) + " bytes, more than the " +
+              std::to_string(maxBytes) + " a file of its kind may have";
+  } else {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    size = static_cast<u64>(status.st_size);
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+bool ReadOpenFile(int fd, u64 sizeHint, u64 maxBytes, std::string& text, std::string& problem) {
+  std::string read;
+  read.resize(static_cast<std::size_t>(std::min(sizeHint, maxBytes)));
+  u64 done = 0;
+  for (;;) {
+    if (done == read.size()) {
+      // The file may have grown since it was measured: read on, but never past the limit.
+      if (read.size() > maxBytes) break;
+      read.resize(static_cast<std::size_t>(std::min<u64>(std::max<u64>(read.size() * 2, 4096), maxBytes + 1)));
+    }
+    const ssize_t n = ::read(fd, read.data() + done, read.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      problem = "it cannot be read: " + ErrorText(errno);
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<u64>(n);
+  }
+  if (done > maxBytes) {
+    problem = "it grew past the " + std::to_string(maxBytes) + " bytes a file of its kind may have";
+    return false;
+  }
+  read.resize(static_cast<std::size_t>(done));
+  text = std::move(read);
+  return true;
+}
+
+FileReadResult ReadFileToString(const std::string& path, u64 maxBytes) {
   FileReadResult result;
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return result;
-  std::ifstream in(path, std::ios::in | std::ios::binary);
-  if (!in.is_open()) return result;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  result.text = ss.str();
-  result.success = true;
+  u64 size = 0;
+  const int fd = OpenRegularFile(path, maxBytes, size, result.problem);
+  if (fd < 0) {
+    result.missing = result.problem.empty();
+    return result;
+  }
+  result.success = ReadOpenFile(fd, size, maxBytes, result.text, result.problem);
+  ::close(fd);
+  if (!result.success) result.text.clear();
   return result;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
 }
 
 bool ForEachFileInFolder(const fs::path& folder, const PathCallback& callback) {
@@ -136,24 +219,6 @@ bool IsValidFileName(std::string_view name, std::string* problem) {
   }
   if (what != nullptr && problem != nullptr) *problem = what;
   return what == nullptr;
-}
-
-std::string CopyToBackup(const std::string& path) {
-  constexpr int kBackupNames = 99;
-  for (int n = 1; n <= kBackupNames; ++n) {
-    const std::string backup = path + ".bak" + (n == 1 ? std::string() : std::to_string(n));
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(backup, ec))) continue;
-    fs::copy_file(path, backup, ec);
-    if (ec) {
-      Log::App()->error("Cannot keep {0} as {1}: {2}", path, backup, ec.message());
-      return {};
-    }
-    return backup;
-  }
-  Log::App()->error("Cannot keep a copy of {0}: {0}.bak to {0}.bak{1} are all taken", path,
-                    kBackupNames);
-  return {};
 }
 
 std::string NormalizePath(std::string path) {

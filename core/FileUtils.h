@@ -1,30 +1,51 @@
-// Small file and folder helpers over std::filesystem: whole-file read and write, folder
-// walks with a callback, the file-name and extension parts of a path, the one check that a
-// name may become a file name, and keeping a copy of an unreadable file before it is replaced.
+// Small file and folder helpers over std::filesystem: whole-file read and write, opening a
+// regular file safely, folder walks with a callback, the file-name and extension parts of a
+// path, and the one check that a name may become a file name. The user's files are read and
+// saved through core/UserFile.h, which builds on these.
 //
 // Walks list entries sorted by name (so behaviour never depends on the file system's listing
 // order), never follow directory links, and log a folder that cannot be walked on "CORE"
-// instead of throwing. Name functions split on both "/" and "\".
+// instead of throwing. An entry whose name holds "\" is skipped with a warning: the engine's
+// paths use "/", and such a name turned into a path could climb out of its folder ("a\..\x").
+// Name functions split on both "/" and "\".
 #pragma once
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "core/Types.h"
+
 namespace Core {
+
+// Largest file ReadFileToString reads unless told otherwise.
+inline constexpr u64 kReadFileLimit = u64{512} << 20;
 
 // Result of ReadFileToString.
 struct FileReadResult {
   std::string text;      // the whole content; empty on failure
-  bool success = false;  // false when the file could not be opened
+  bool success = false;  // false when the file could not be read
+  bool missing = false;  // true when nothing is at the path
+  std::string problem;   // why it could not be read ("is a FIFO, not a regular file", ...)
 };
 
 using PathCallback = std::function<void(const std::filesystem::path&)>;
 
 // Writes `text` to `path` (created or truncated); false when it cannot be opened or written.
 bool WriteStringToFile(const std::string& text, const std::string& path);
-// Reads the whole file at `path`.
-FileReadResult ReadFileToString(const std::string& path);
+// Reads the whole regular file at `path`; anything else (a folder, a FIFO, a device, a link to
+// one) and a file larger than `maxBytes` are refused before anything is read or allocated.
+FileReadResult ReadFileToString(const std::string& path, u64 maxBytes = kReadFileLimit);
+// Opens `path` for reading when it is a regular file of at most `maxBytes` bytes, without ever
+// blocking on a FIFO or a device. The open descriptor (the caller closes it) with `size` set;
+// -1 when it is refused, with `problem` saying why (empty when nothing is at the path).
+int OpenRegularFile(const std::string& path, u64 maxBytes, u64& size, std::string& problem);
+// Reads the open descriptor `fd` from its position to its end into `text`, refusing (false, with
+// `problem` set) to read more than `maxBytes`. The descriptor stays open.
+bool ReadOpenFile(int fd, u64 sizeHint, u64 maxBytes, std::string& text, std::string& problem);
+
+// True when anything (a file, a folder, a link, even a dangling one) is at `path`.
+bool PathExists(const std::string& path);
 
 // Calls `callback` for every entry of `folder` that is not a folder (files, links); not recursive.
 // Returns false (and logs) when the folder cannot be walked.
@@ -51,12 +72,6 @@ std::string GetExtensionString(const std::filesystem::path& path);
 // names, new assets of the editor, the scripting interface) asks this one check first. When it
 // fails and `problem` is given, it receives what is wrong, for the caller's log line.
 bool IsValidFileName(std::string_view name, std::string* problem = nullptr);
-
-// Copies the file at `path` to the first free name of "<path>.bak", "<path>.bak2", ...
-// "<path>.bak99", so that a file the engine could not read is kept before a new one replaces it
-// (the file itself stays until then). The backup's path; empty (logged on "APP") when no name is
-// free or the copy fails.
-std::string CopyToBackup(const std::string& path);
 
 // `path` with every "\" turned into "/" (paths read from files and settings pass through it once).
 std::string NormalizePath(std::string path);

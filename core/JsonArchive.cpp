@@ -1,48 +1,34 @@
-// The JSON archive: file writes through a temporary file, parses that leave the document alone
-// on failure, and the RTTR walk in both directions (see JsonArchive.h for the rules).
+// The JSON archive: saves and loads through the user-file functions, and the RTTR walk in both
+// directions (see JsonArchive.h for the rules). Each reflected type's serializable properties
+// are looked up once and kept with the kind of value they hold, so the walk asks reflection for
+// no metadata and compares no types per property; values of the common kinds are written and
+// read directly, the rest through the general rules.
 #include "core/JsonArchive.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/filereadstream.h>
 #include <rttr/type>
 
+#include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/Reflection.h"
+#include "core/UserFile.h"
 
 namespace Core {
 namespace {
-
-// Iterative parsing keeps a deeply nested (or hostile) file off the call stack; full precision
-// makes every written double read back to the same double.
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
 // Largest magnitude a number with a fraction may have to be read as a float.
 constexpr double kFloatLimit = 3.4028234e38;
 
 std::string ToString(rttr::string_view s) { return std::string(s.data(), s.size()); }
-
-const char* KindName(const rapidjson::Value& v) {
-  switch (v.GetType()) {
-    case rapidjson::kNullType: return "null";
-    case rapidjson::kFalseType:
-    case rapidjson::kTrueType: return "a boolean";
-    case rapidjson::kObjectType: return "an object";
-    case rapidjson::kArrayType: return "an array";
-    case rapidjson::kStringType: return "a string";
-    case rapidjson::kNumberType: return "a number";
-  }
-  return "a value";
-}
 
 // True for a property the archive neither writes nor reads.
 bool IsNotSerialized(const rttr::property& p) {
@@ -70,26 +56,192 @@ bool IsNull(const rttr::variant& v) {
 bool IsSignedByte(const rttr::type& t) { return t == rttr::type::get<i8>() || t == rttr::type::get<char>(); }
 
 // ---------------------------------------------------------------------------------------------
+// The property plan of a type
+
+// The kinds of value a property may hold that the walk writes and reads directly.
+enum class ValueKind : u8 {
+  Bool,
+  I16,
+  I32,
+  I64,
+  U8,
+  U16,
+  U32,
+  U64,
+  F32,
+  F64,
+  String,
+  Enum,
+  Object,  // a reflected type with properties, held by value
+  Other,   // signed bytes, containers, wrappers, pointers, types without properties: the general rules
+};
+
+ValueKind KindOf(const rttr::type& t) {
+  using rttr::type;
+  if (t == type::get<bool>()) return ValueKind::Bool;
+  if (t == type::get<i16>()) return ValueKind::I16;
+  if (t == type::get<i32>()) return ValueKind::I32;
+  if (t == type::get<i64>()) return ValueKind::I64;
+  if (t == type::get<u8>()) return ValueKind::U8;
+  if (t == type::get<u16>()) return ValueKind::U16;
+  if (t == type::get<u32>()) return ValueKind::U32;
+  if (t == type::get<u64>()) return ValueKind::U64;
+  if (t == type::get<float>()) return ValueKind::F32;
+  if (t == type::get<double>()) return ValueKind::F64;
+  if (t == type::get<std::string>()) return ValueKind::String;
+  if (t.is_enumeration()) return ValueKind::Enum;
+  if (t.is_wrapper() || t.is_pointer() || t.is_sequential_container() || t.is_associative_container() ||
+      t.is_arithmetic())
+    return ValueKind::Other;
+  if (!t.get_properties().empty()) return ValueKind::Object;
+  return ValueKind::Other;
+}
+
+struct TypePlan;
+
+// One serializable property of a type.
+struct PlannedProperty {
+  rttr::property property;                // the reflected property
+  std::string_view name;                  // its registered name (the JSON key)
+  rttr::type type;                        // the type it holds
+  ValueKind kind = ValueKind::Other;      // how its value is written and read
+  bool settable = false;                  // false for a read-only property: written, never read
+  rttr::enumeration enumeration;          // its enumeration when kind is Enum
+  const TypePlan* nested = nullptr;       // the plan of the type it holds when kind is Object
+};
+
+// The serializable properties of one type in registration order, with a look-up by name.
+struct TypePlan {
+  std::string typeName;  // the type's registered name, for notes
+  std::vector<PlannedProperty> properties;
+  std::unordered_map<std::string_view, u32> byName;  // only for types with many properties
+
+  static constexpr std::size_t kLinearLookUp = 12;  // fewer properties are looked up in order
+
+  // The index of the property named `key`, or -1.
+  int Find(const char* key, std::size_t length) const {
+    if (byName.empty()) {
+      for (std::size_t i = 0; i < properties.size(); ++i) {
+        const std::string_view n = properties[i].name;
+        if (n.size() == length && std::memcmp(n.data(), key, length) == 0) return static_cast<int>(i);
+      }
+      return -1;
+    }
+    const auto it = byName.find(std::string_view(key, length));
+    return it == byName.end() ? -1 : static_cast<int>(it->second);
+  }
+};
+
+const TypePlan& PlanOf(const rttr::type& t);
+
+std::unique_ptr<TypePlan> BuildPlan(const rttr::type& t) {
+  auto plan = std::make_unique<TypePlan>();
+  plan->typeName = ToString(t.get_name());
+  for (const rttr::property& p : t.get_properties()) {
+    if (IsNotSerialized(p)) continue;
+    const rttr::type held = p.get_type();
+    const rttr::string_view name = p.get_name();
+    PlannedProperty planned{p, std::string_view(name.data(), name.size()), held, KindOf(held), !p.is_readonly(),
+                            held.get_enumeration()};
+    // A type held by value cannot hold itself, so this ends.
+    if (planned.kind == ValueKind::Object) planned.nested = &PlanOf(held);
+    plan->properties.push_back(std::move(planned));
+  }
+  if (plan->properties.size() > TypePlan::kLinearLookUp) {
+    for (u32 i = 0; i < plan->properties.size(); ++i) plan->byName.emplace(plan->properties[i].name, i);
+  }
+  return plan;
+}
+
+// Plans live for the whole process (types are never unregistered); each thread keeps the ones it
+// used in a map of its own, so that a walk takes no lock.
+std::shared_mutex g_PlanMutex;
+std::unordered_map<rttr::type::type_id, std::unique_ptr<TypePlan>> g_Plans;
+
+const TypePlan& PlanOf(const rttr::type& t) {
+  thread_local std::unordered_map<rttr::type::type_id, const TypePlan*> mine;
+  const rttr::type::type_id id = t.get_id();
+  const auto cached = mine.find(id);
+  if (cached != mine.end()) return *cached->second;
+  const TypePlan* plan = nullptr;
+  {
+    std::shared_lock<std::shared_mutex> lock(g_PlanMutex);
+    const auto it = g_Plans.find(id);
+    if (it != g_Plans.end()) plan = it->second.get();
+  }
+  if (plan == nullptr) {
+    std::unique_ptr<TypePlan> built = BuildPlan(t);
+    std::unique_lock<std::shared_mutex> lock(g_PlanMutex);
+    auto& slot = g_Plans[id];
+    if (!slot) slot = std::move(built);
+    plan = slot.get();
+  }
+  mine.emplace(id, plan);
+  return *plan;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Writing
 
 void WriteValue(JsonWriter& w, const rttr::variant& value, std::string_view name, int depth);
 
+void WriteFloating(JsonWriter& w, double d, std::string_view name);
+void WriteObjectForm(JsonWriter& w, const rttr::instance& instance, int depth);
+void WriteWithPlan(JsonWriter& w, const rttr::instance& obj, const TypePlan& plan, int depth);
+void WriteEnum(JsonWriter& w, const rttr::variant& v, const rttr::type& t, std::string_view name);
+
+// Writes one property's value: the common kinds directly, the rest by the general rules.
+void WriteProperty(JsonWriter& w, const PlannedProperty& p, const rttr::variant& value, int depth) {
+  if (value.get_type() != p.type) {  // held through a wrapper or converted by a getter policy
+    WriteValue(w, value, p.name, depth);
+    return;
+  }
+  switch (p.kind) {
+    case ValueKind::Bool: w.Bool(value.get_value<bool>()); return;
+    case ValueKind::I16: w.Int(value.get_value<i16>()); return;
+    case ValueKind::I32: w.Int(value.get_value<i32>()); return;
+    case ValueKind::I64: w.Int64(value.get_value<i64>()); return;
+    case ValueKind::U8: w.Uint(value.get_value<u8>()); return;
+    case ValueKind::U16: w.Uint(value.get_value<u16>()); return;
+    case ValueKind::U32: w.Uint(value.get_value<u32>()); return;
+    case ValueKind::U64: w.Uint64(value.get_value<u64>()); return;
+    case ValueKind::F32: WriteFloating(w, value.get_value<float>(), p.name); return;
+    case ValueKind::F64: WriteFloating(w, value.get_value<double>(), p.name); return;
+    case ValueKind::String: {
+      const std::string& text = value.get_value<std::string>();
+      w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+      return;
+    }
+    case ValueKind::Enum: WriteEnum(w, value, p.type, p.name); return;
+    case ValueKind::Object:
+      if (depth > JsonArchive::kMaxDepth) break;  // the general rules cut it off
+      WriteWithPlan(w, rttr::instance(value), *p.nested, depth);
+      return;
+    case ValueKind::Other: break;
+  }
+  WriteValue(w, value, p.name, depth);
+}
+
+// The object form of `obj`, whose type's plan is `plan`.
+void WriteWithPlan(JsonWriter& w, const rttr::instance& obj, const TypePlan& plan, int depth) {
+  w.StartObject();
+  for (const PlannedProperty& p : plan.properties) {
+    const rttr::variant value = p.property.get_value(obj);
+    if (!value.is_valid()) continue;
+    w.Key(p.name.data(), static_cast<rapidjson::SizeType>(p.name.size()));
+    WriteProperty(w, p, value, depth + 1);
+  }
+  w.EndObject();
+}
+
 void WriteObjectForm(JsonWriter& w, const rttr::instance& instance, int depth) {
   const rttr::instance obj = Unwrap(instance);
-  w.StartObject();
   if (!obj.is_valid()) {
+    w.StartObject();
     w.EndObject();
     return;
   }
-  for (const rttr::property& p : obj.get_derived_type().get_properties()) {
-    if (IsNotSerialized(p)) continue;
-    const rttr::variant value = p.get_value(obj);
-    if (!value.is_valid()) continue;
-    const rttr::string_view name = p.get_name();
-    w.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
-    WriteValue(w, value, std::string_view(name.data(), name.size()), depth + 1);
-  }
-  w.EndObject();
+  WriteWithPlan(w, obj, PlanOf(obj.get_derived_type()), depth);
 }
 
 // Writes a float or double; a non-finite one as 0 with a warning naming the member.
@@ -98,7 +250,7 @@ void WriteFloating(JsonWriter& w, double d, std::string_view name) {
     Log::App()->warn("JSON: \"{0}\" is not a finite number; written as 0", name);
     d = 0.0;
   }
-  w.Double(d);
+  w.Base::Double(d);  // finite now: the writer's own check is not needed
 }
 
 // Numbers, booleans and strings; false when the type is none of those.
@@ -262,12 +414,12 @@ rttr::variant ReadNewValue(const rttr::type& t, const rapidjson::Value& json, st
   }
   const bool container = t.is_sequential_container() || t.is_associative_container();
   if (!container && !t.is_wrapper() && t.get_properties().empty()) {
-    Log::App()->warn("JSON: \"{0}\" expects {1}, found {2}; skipped", name, ToString(t.get_name()), KindName(json));
+    NoteNotTaken("\"{0}\" expects {1}, found {2}; skipped", name, ToString(t.get_name()), JsonKindName(json));
     return rttr::variant();
   }
   rttr::variant made = MakeValue(t);
   if (!made.is_valid()) {
-    Log::App()->warn("JSON: \"{0}\": {1} has no reflected default constructor; skipped", name, ToString(t.get_name()));
+    NoteNotTaken("\"{0}\": {1} has no reflected default constructor; skipped", name, ToString(t.get_name()));
     return rttr::variant();
   }
   if (!ReadValue(made, json, name, depth)) return rttr::variant();
@@ -279,12 +431,12 @@ bool FillSequential(rttr::variant& value, const rapidjson::Value& json, std::str
   if (!view.is_valid()) return false;
   const std::size_t length = json.Size();
   if (view.is_dynamic() && !view.set_size(length)) {
-    Log::App()->warn("JSON: \"{0}\" cannot be resized to {1} elements", name, length);
+    NoteNotTaken("\"{0}\" cannot be resized to {1} elements", name, length);
   }
   // A fixed-size array (a matrix's "m") keeps its size: never write past its end.
   const std::size_t places = view.get_size();
   if (length > places) {
-    Log::App()->warn("JSON: \"{0}\" has {1} elements where {2} fit; the rest is ignored", name, length, places);
+    NoteNotTaken("\"{0}\" has {1} elements where {2} fit; the rest is ignored", name, length, places);
   }
   const std::size_t count = std::min(length, places);
   for (std::size_t i = 0; i < count; ++i) {
@@ -293,7 +445,7 @@ bool FillSequential(rttr::variant& value, const rapidjson::Value& json, std::str
     if (!element.is_valid()) continue;
     const rapidjson::Value& item = json[static_cast<rapidjson::SizeType>(i)];
     if (ReadValue(element, item, name, depth + 1) && !view.set_value(i, element)) {
-      Log::App()->warn("JSON: \"{0}\": element {1} could not be stored", name, i);
+      NoteNotTaken("\"{0}\": element {1} could not be stored", name, i);
     }
   }
   return true;
@@ -310,20 +462,20 @@ bool FillAssociative(rttr::variant& value, const rapidjson::Value& json, std::st
     if (view.is_key_only_type()) {
       rttr::variant key = ReadNewValue(keyType, item, name, depth + 1);
       if (!key.is_valid() || !view.insert(key).second) {
-        Log::App()->warn("JSON: \"{0}\": element {1} ({2}) skipped", name, i, KindName(item));
+        NoteNotTaken("\"{0}\": element {1} ({2}) skipped", name, i, JsonKindName(item));
       }
       continue;
     }
     const rapidjson::Value* k = JsonArchive::FindMember(item, JsonArchive::kKey);
     const rapidjson::Value* v = JsonArchive::FindMember(item, JsonArchive::kValue);
     if (k == nullptr || v == nullptr) {
-      Log::App()->warn("JSON: \"{0}\": element {1} is not a {{\"Key\", \"Value\"}} object; skipped", name, i);
+      NoteNotTaken("\"{0}\": element {1} is not a {{\"Key\", \"Value\"}} object; skipped", name, i);
       continue;
     }
     rttr::variant key = ReadNewValue(keyType, *k, name, depth + 1);
     rttr::variant mapped = ReadNewValue(valueType, *v, name, depth + 1);
     if (!key.is_valid() || !mapped.is_valid() || !view.insert(key, mapped).second) {
-      Log::App()->warn("JSON: \"{0}\": entry {1} skipped", name, i);
+      NoteNotTaken("\"{0}\": entry {1} skipped", name, i);
     }
   }
   return true;
@@ -332,7 +484,7 @@ bool FillAssociative(rttr::variant& value, const rapidjson::Value& json, std::st
 // Reads `json` into `value` (which holds the current value); true when `value` should be stored.
 bool ReadValue(rttr::variant& value, const rapidjson::Value& json, std::string_view name, int depth) {
   if (depth > JsonArchive::kMaxDepth) {
-    Log::App()->warn("JSON: \"{0}\" is nested too deeply; skipped", name);
+    NoteNotTaken("\"{0}\" is nested too deeply; skipped", name);
     return false;
   }
   if (json.IsNull()) return false;
@@ -340,7 +492,7 @@ bool ReadValue(rttr::variant& value, const rapidjson::Value& json, std::string_v
   if (json.IsArray()) {
     if (value.is_sequential_container()) return FillSequential(value, json, name, depth);
     if (value.is_associative_container()) return FillAssociative(value, json, name, depth);
-    Log::App()->warn("JSON: \"{0}\" expects {1}, found an array; skipped", name, ToString(t.get_name()));
+    NoteNotTaken("\"{0}\" expects {1}, found an array; skipped", name, ToString(t.get_name()));
     return false;
   }
   if (json.IsObject()) {
@@ -349,7 +501,7 @@ bool ReadValue(rttr::variant& value, const rapidjson::Value& json, std::string_v
         // An empty shared pointer gets a new object to read into.
         rttr::variant made = MakeValue(t);
         if (!made.is_valid()) {
-          Log::App()->warn("JSON: \"{0}\" is empty and {1} cannot be created; skipped", name, ToString(t.get_name()));
+          NoteNotTaken("\"{0}\" is empty and {1} cannot be created; skipped", name, ToString(t.get_name()));
           return false;
         }
         value = std::move(made);
@@ -357,19 +509,106 @@ bool ReadValue(rttr::variant& value, const rapidjson::Value& json, std::string_v
       return ReadObjectImpl(json, rttr::instance(value), depth + 1);
     }
     if (t.is_pointer() || t.get_properties().empty()) {  // raw pointers are not owned: not read into
-      Log::App()->warn("JSON: \"{0}\" expects {1}, found an object; skipped", name, ToString(t.get_name()));
+      NoteNotTaken("\"{0}\" expects {1}, found an object; skipped", name, ToString(t.get_name()));
       return false;
     }
     return ReadObjectImpl(json, rttr::instance(value), depth + 1);
   }
   rttr::variant basic = BasicValue(json, t);
   if (!basic.is_valid() || (basic.get_type() != t && !basic.convert(t))) {
-    Log::App()->warn("JSON: \"{0}\" expects {1}, found {2} that does not convert; skipped", name,
-                     ToString(t.get_name()), KindName(json));
+    NoteNotTaken("\"{0}\" expects {1}, found {2} that does not convert; skipped", name,
+                     ToString(t.get_name()), JsonKindName(json));
     return false;
   }
   value = std::move(basic);
   return true;
+}
+
+// Fills `obj` (whose type's plan is `plan`) from the JSON object `json`.
+void ReadWithPlan(const rapidjson::Value& json, const rttr::instance& obj, const TypePlan& plan, int depth);
+
+// Reads the common kinds straight from `json` into the property. True when it handled the
+// member (stored, or refused as the general rules would refuse it); false to use those rules.
+bool ReadDirect(const PlannedProperty& p, const rttr::instance& obj, const rapidjson::Value& json, int depth,
+                bool& stored) {
+  stored = false;
+  switch (p.kind) {
+    case ValueKind::Bool:
+      if (!json.IsBool()) return false;
+      stored = p.property.set_value(obj, json.GetBool());
+      return true;
+    case ValueKind::I16:
+      if (!json.IsInt() || json.GetInt() < -32768 || json.GetInt() > 32767) return false;
+      stored = p.property.set_value(obj, static_cast<i16>(json.GetInt()));
+      return true;
+    case ValueKind::I32:
+      if (!json.IsInt()) return false;
+      stored = p.property.set_value(obj, static_cast<i32>(json.GetInt()));
+      return true;
+    case ValueKind::I64:
+      if (!json.IsInt64()) return false;
+      stored = p.property.set_value(obj, static_cast<i64>(json.GetInt64()));
+      return true;
+    case ValueKind::U8:
+      if (!json.IsUint() || json.GetUint() > 0xFFu) return false;
+      stored = p.property.set_value(obj, static_cast<u8>(json.GetUint()));
+      return true;
+    case ValueKind::U16:
+      if (!json.IsUint() || json.GetUint() > 0xFFFFu) return false;
+      stored = p.property.set_value(obj, static_cast<u16>(json.GetUint()));
+      return true;
+    case ValueKind::U32:
+      if (!json.IsUint()) return false;
+      stored = p.property.set_value(obj, static_cast<u32>(json.GetUint()));
+      return true;
+    case ValueKind::U64:
+      if (!json.IsUint64()) return false;
+      stored = p.property.set_value(obj, static_cast<u64>(json.GetUint64()));
+      return true;
+    case ValueKind::F32: {
+      // As the basic value's conversion: integers are cast, a fraction within the float range too.
+      float f = 0.0f;
+      if (json.IsInt()) {
+        f = static_cast<float>(json.GetInt());
+      } else if (json.IsInt64()) {
+        f = static_cast<float>(json.GetInt64());
+      } else if (json.IsUint64()) {
+        f = static_cast<float>(json.GetUint64());
+      } else if (json.IsNumber() && std::fabs(json.GetDouble()) <= kFloatLimit) {
+        f = static_cast<float>(json.GetDouble());
+      } else {
+        return false;
+      }
+      stored = p.property.set_value(obj, f);
+      return true;
+    }
+    case ValueKind::F64:
+      if (!json.IsNumber()) return false;
+      stored = p.property.set_value(obj, json.GetDouble());
+      return true;
+    case ValueKind::String:
+      if (!json.IsString()) return false;
+      stored = p.property.set_value(obj, std::string(json.GetString(), json.GetStringLength()));
+      return true;
+    case ValueKind::Enum: {
+      if (!json.IsString()) return false;
+      const rttr::variant value =
+          p.enumeration.name_to_value(rttr::string_view(json.GetString(), json.GetStringLength()));
+      if (!value.is_valid()) return false;
+      stored = p.property.set_value(obj, value);
+      return true;
+    }
+    case ValueKind::Object: {
+      if (!json.IsObject()) return false;
+      rttr::variant value = p.property.get_value(obj);
+      if (!value.is_valid() || value.get_type() != p.type) return false;
+      ReadWithPlan(json, rttr::instance(value), *p.nested, depth + 1);
+      stored = p.property.set_value(obj, value);
+      return true;
+    }
+    case ValueKind::Other: break;
+  }
+  return false;
 }
 
 bool ReadObjectImpl(const rapidjson::Value& json, const rttr::instance& instance, int depth) {
@@ -377,64 +616,76 @@ bool ReadObjectImpl(const rapidjson::Value& json, const rttr::instance& instance
   if (!obj.is_valid()) return false;
   if (!json.IsObject()) {
     if (!json.IsNull()) {
-      Log::App()->warn("JSON: expected an object for {0}, found {1}; nothing read",
-                       ToString(obj.get_derived_type().get_name()), KindName(json));
+      NoteNotTaken("expected an object for {0}, found {1}; nothing read", ToString(obj.get_derived_type().get_name()),
+                   JsonKindName(json));
     }
     return false;
   }
-  for (const rttr::property& p : obj.get_derived_type().get_properties()) {
-    if (IsNotSerialized(p) || p.is_readonly()) continue;
-    const rttr::string_view name = p.get_name();
-    const rapidjson::Value* member = JsonArchive::FindMember(json, std::string_view(name.data(), name.size()));
-    if (member == nullptr) continue;
-    rttr::variant value = p.get_value(obj);
-    if (!value.is_valid()) continue;
-    const std::string_view key(name.data(), name.size());
-    if (ReadValue(value, *member, key, depth) && !p.set_value(obj, value)) {
-      Log::App()->warn("JSON: \"{0}\" could not be set", key);
-    }
-  }
+  ReadWithPlan(json, obj, PlanOf(obj.get_derived_type()), depth);
   return true;
 }
 
-std::atomic<u64>& TempCounter() {
-  static std::atomic<u64> counter{0};
-  return counter;
-}
-
-// Writes all of `text` to the new file `path` and flushes it to disk.
-bool WriteAndSync(const std::string& path, const char* text, std::size_t size, int& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = errno;
-    return false;
+void ReadWithPlan(const rapidjson::Value& json, const rttr::instance& obj, const TypePlan& plan, int depth) {
+  // The member of each property (the first one when a key is given twice), found in one pass.
+  constexpr std::size_t kOnStack = 32;
+  const rapidjson::Value* onStack[kOnStack] = {};
+  std::vector<const rapidjson::Value*> onHeap;
+  const rapidjson::Value** members = onStack;
+  if (plan.properties.size() > kOnStack) {
+    onHeap.assign(plan.properties.size(), nullptr);
+    members = onHeap.data();
   }
-  bool ok = true;
-  while (size > 0) {
-    const ssize_t n = ::write(fd, text, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      ok = false;
-      break;
+  for (auto m = json.MemberBegin(); m != json.MemberEnd(); ++m) {
+    const int index = plan.Find(m->name.GetString(), m->name.GetStringLength());
+    if (index < 0) {
+      NoteNotTaken("{0} has no property \"{1}\"; that key is not read", plan.typeName,
+                   std::string(m->name.GetString(), m->name.GetStringLength()));
+      continue;
     }
-    text += n;
-    size -= static_cast<std::size_t>(n);
+    if (members[index] == nullptr) members[index] = &m->value;
   }
-  if (ok && ::fsync(fd) != 0) {
-    error = errno;
-    ok = false;
+  for (std::size_t i = 0; i < plan.properties.size(); ++i) {
+    const rapidjson::Value* member = members[i];
+    const PlannedProperty& p = plan.properties[i];
+    if (member == nullptr || !p.settable || member->IsNull()) continue;
+    bool stored = false;
+    if (!ReadDirect(p, obj, *member, depth, stored)) {
+      rttr::variant value = p.property.get_value(obj);
+      if (!value.is_valid()) continue;
+      if (!ReadValue(value, *member, p.name, depth)) continue;
+      stored = p.property.set_value(obj, value);
+    }
+    if (!stored) NoteNotTaken("\"{0}\" could not be set", p.name);
   }
-  if (::close(fd) != 0 && ok) {
-    error = errno;
-    ok = false;
-  }
-  return ok;
 }
 
 }  // namespace
 
+
 // ---------------------------------------------------------------------------------------------
+
+const char* JsonKindName(const rapidjson::Value& v) {
+  switch (v.GetType()) {
+    case rapidjson::kNullType: return "null";
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType: return "a boolean";
+    case rapidjson::kObjectType: return "an object";
+    case rapidjson::kArrayType: return "an array";
+    case rapidjson::kStringType: return "a string";
+    case rapidjson::kNumberType: return "a number";
+  }
+  return "a value";
+}
+
+void NoteUnknownKeys(const rapidjson::Value& object, std::initializer_list<std::string_view> known,
+                     std::string_view where) {
+  if (!object.IsObject()) return;
+  for (auto m = object.MemberBegin(); m != object.MemberEnd(); ++m) {
+    const std::string_view key(m->name.GetString(), m->name.GetStringLength());
+    if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+    NoteNotTaken("{0} has an unknown key \"{1}\"; it is not read", where, std::string(key));
+  }
+}
 
 JsonWriter::JsonWriter(rapidjson::StringBuffer& buffer) : Base(buffer) { SetIndent(' ', 4); }
 
@@ -449,59 +700,36 @@ bool JsonWriter::Double(double d) {
 JsonArchive::JsonArchive() = default;
 JsonArchive::~JsonArchive() = default;
 
-bool JsonArchive::SaveToFile(const std::string& path) {
+bool JsonArchive::SaveToFile(const std::string& path, const FileKind& kind) {
   if (!m_Writer.IsComplete()) {
     Log::App()->error("Cannot save {0}: the JSON text is incomplete", path);
     return false;
   }
-  const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(TempCounter()++);
-  int error = 0;
-  if (!WriteAndSync(temp, m_Buffer.GetString(), m_Buffer.GetSize(), error)) {
-    ::unlink(temp.c_str());
-    Log::App()->error("Cannot save {0}: {1}", path, std::strerror(error));
-    return false;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = errno;
-    ::unlink(temp.c_str());
-    Log::App()->error("Cannot save {0}: {1}", path, std::strerror(error));
-    return false;
-  }
-  return true;
+  return SaveUserFile(path, std::string_view(m_Buffer.GetString(), m_Buffer.GetSize()), kind);
 }
 
-namespace {
+bool JsonArchive::SaveToFile(const std::string& path) { return SaveToFile(path, FileKinds::Json); }
 
-// Takes `parsed` into `document` when it parsed; otherwise warns and leaves `document` alone.
-bool TakeParsed(rapidjson::Document& parsed, rapidjson::Document& document, std::string_view name) {
+bool JsonArchive::LoadFromFile(const std::string& path) {
+  const FileReadResult file = ReadFileToString(path, FileKinds::Json.maxBytes);
+  if (!file.success) {
+    if (!file.missing) Log::App()->warn("Cannot read {0}: {1}", path, file.problem);
+    return false;
+  }
+  return LoadFromString(file.text, path);
+}
+
+bool JsonArchive::LoadFromString(std::string_view text, std::string_view name) {
+  // A UTF-8 byte-order mark, which some editors write, is not part of the JSON text.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  rapidjson::Document parsed;
+  parsed.Parse<kParseFlags>(text.data(), text.size());
   if (parsed.HasParseError()) {
     Log::App()->warn("Cannot parse {0}: {1} (offset {2})", name, rapidjson::GetParseError_En(parsed.GetParseError()),
                      parsed.GetErrorOffset());
     return false;
   }
-  document.Swap(parsed);
-  return true;
-}
-
-}  // namespace
-
-bool JsonArchive::LoadFromFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char buffer[64 * 1024];
-  rapidjson::FileReadStream stream(file, buffer, sizeof(buffer));
-  rapidjson::Document parsed;
-  parsed.ParseStream<kParseFlags>(stream);
-  std::fclose(file);
-  if (!TakeParsed(parsed, m_Document, path)) return false;
-  m_Loaded = true;
-  return true;
-}
-
-bool JsonArchive::LoadFromString(std::string_view text, std::string_view name) {
-  rapidjson::Document parsed;
-  parsed.Parse<kParseFlags>(text.data(), text.size());
-  if (!TakeParsed(parsed, m_Document, name)) return false;
+  m_Document.Swap(parsed);
   m_Loaded = true;
   return true;
 }

@@ -3,19 +3,21 @@
 //
 // Writing builds the whole text in memory with a four-space pretty writer; the reflection walk
 // (WriteObject, WriteInstance) writes any RTTR-registered object property by property, and
-// callers add the shapes of their files around it through GetWriter(). SaveToFile writes the
-// text beside the target and renames it over the target, so a failed or interrupted save never
-// leaves a truncated file where a good one was.
+// callers add the shapes of their files around it through GetWriter(). SaveToFile saves the
+// text with Core::SaveUserFile (core/UserFile.h): beside the target, flushed, renamed over it.
 //
 // Reading parses a whole file into one document; ReadObject and ReadInstance fill reflected
-// objects from it. A file that does not parse is reported and leaves the document as it was,
-// so owners can tell "nothing was read" from "read, some members absent" and never write an
-// unread object back over the user's file. Every access to the document checks the JSON kind
-// first; members of the wrong kind are skipped with a warning on "APP".
+// objects from it. The user's files are read through Core::ReadUserFile, which parses into a
+// scratch document and hands its root to the owner, who reads it with ReadObject or directly.
+// Every access to the document checks the JSON kind first. Whatever the reflection walk cannot
+// take (a key that names no property, a value of the wrong kind or out of range, an unknown
+// enumerator, an element that cannot be stored) is skipped and noted with Core::NoteNotTaken, so
+// the file counts as not read whole.
 //
 // Properties carrying the metadata key Core::METADATA_TYPE::NO_SERIALIZE are neither written
 // nor read.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,17 @@
 #include "core/Types.h"
 
 namespace Core {
+
+struct FileKind;
+
+// What a JSON value is, for log lines: "null", "a boolean", "an object", "an array", "a string"
+// or "a number".
+const char* JsonKindName(const rapidjson::Value& value);
+
+// Notes (Core::NoteNotTaken) every member of the JSON object `object` whose key is not one of
+// `known`; `where` names the object in the note ("the root object", "a sub-scene element").
+void NoteUnknownKeys(const rapidjson::Value& object, std::initializer_list<std::string_view> known,
+                     std::string_view where);
 
 // The archive's pretty writer: RapidJSON's, except that a non-finite number (which JSON cannot
 // hold, and which RapidJSON would silently drop, leaving a key without a value) is written as
@@ -49,6 +62,9 @@ public:
   // Nesting of objects and containers beyond which reading skips the value (a warning) and
   // writing writes null (an error, e.g. for shared pointers that form a cycle); never a crash.
   static constexpr int kMaxDepth = 256;
+  // How every JSON text is parsed: iteratively, so that a deeply nested (or hostile) file stays
+  // off the call stack, and at full precision, so that every written double reads back the same.
+  static constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
   JsonArchive();
   ~JsonArchive();
@@ -57,13 +73,14 @@ public:
 
   // --- Files ---
 
-  // Writes the text written so far to `path`: into a temporary file beside it, flushed to disk,
-  // then renamed over `path`. False (with an error on "APP") when any step fails; the previous
-  // file at `path` is then untouched. Refuses (false) a text whose root value is not complete.
+  // Saves the text written so far over `path` with Core::SaveUserFile (`kind` names the file in
+  // its log lines). False (with an error on "APP") when it was not saved; the previous file at
+  // `path` is then untouched. Refuses (false) a text whose root value is not complete.
+  bool SaveToFile(const std::string& path, const FileKind& kind);
   bool SaveToFile(const std::string& path);
-  // Parses the whole file at `path` into the document. False when the file cannot be opened
-  // (silently: owners test for the file first) or does not parse (a warning on "APP" with the
-  // path, the error and its offset); the document then stays exactly as it was.
+  // Parses the whole file at `path` into the document. False when nothing is there (silently),
+  // when it is not a regular file or too large (a warning on "APP"), or does not parse (a
+  // warning with the path, the error and its offset); the document then stays exactly as it was.
   bool LoadFromFile(const std::string& path);
   // Parses `text` into the document, with the rules of LoadFromFile; `name` names the text in
   // the warning.

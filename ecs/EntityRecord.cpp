@@ -4,11 +4,13 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/JsonArchive.h"
 #include "core/Log.h"
+#include "core/UserFile.h"
 #include "ecs/Archetype.h"
 #include "ecs/EcsContext.h"
 #include "ecs/Entity.h"
@@ -18,23 +20,25 @@
 namespace Zolt {
 namespace {
 
-// What a JSON value is, for the warnings.
-const char* KindName(const rapidjson::Value& v) {
-  switch (v.GetType()) {
-    case rapidjson::kNullType: return "null";
-    case rapidjson::kFalseType:
-    case rapidjson::kTrueType: return "a boolean";
-    case rapidjson::kObjectType: return "an object";
-    case rapidjson::kArrayType: return "an array";
-    case rapidjson::kStringType: return "a string";
-    case rapidjson::kNumberType: return "a number";
-  }
-  return "a value";
-}
+using Core::JsonKindName;
 
 // The member `key` of `object`, or null (also when `object` is not an object).
 const rapidjson::Value* Member(const rapidjson::Value& object, const char* key) {
   return Core::JsonArchive::FindMember(object, key);
+}
+
+// The keys the writer of `row` gives its components (a type's reflected name is normally the
+// name its descriptor has; a type without reflection is written under its C++ name).
+std::vector<std::string> WrittenKeys(const ArchetypeStorage& storage, u32 row) {
+  Core::JsonArchive scratch;
+  scratch.GetWriter().StartObject();
+  storage.WriteRow(row, scratch);
+  scratch.GetWriter().EndObject();
+  std::vector<std::string> keys;
+  if (!scratch.LoadFromString(scratch.GetString(), "a row")) return keys;
+  for (auto m = scratch.GetDocument().MemberBegin(); m != scratch.GetDocument().MemberEnd(); ++m)
+    keys.emplace_back(m->name.GetString(), m->name.GetStringLength());
+  return keys;
 }
 
 // True when the member `key` of `object` is absent or an array; otherwise warns that the record
@@ -43,7 +47,7 @@ bool ArrayOrAbsent(const rapidjson::Value& object, const char* key, const char* 
   const rapidjson::Value* value = Member(object, key);
   if (value == nullptr || value->IsArray()) return true;
   Core::Log::App()->warn("Entity record skipped: \"{0}\"{1} is {2}, not an array", key, where,
-                         KindName(*value));
+                         JsonKindName(*value));
   return false;
 }
 
@@ -51,15 +55,17 @@ bool ArrayOrAbsent(const rapidjson::Value& object, const char* key, const char* 
 // otherwise warns that the record is skipped.
 bool HasRecordShape(const rapidjson::Value& record) {
   if (!record.IsObject()) {
-    Core::Log::App()->warn("Entity record skipped: it is {0}, not an object", KindName(record));
+    Core::Log::App()->warn("Entity record skipped: it is {0}, not an object", JsonKindName(record));
     return false;
   }
+  Core::NoteUnknownKeys(record, {kRecordSignature, kRecordId, kRecordData}, "an entity record");
   if (const rapidjson::Value* signature = Member(record, kRecordSignature)) {
     if (!signature->IsObject()) {
       Core::Log::App()->warn("Entity record skipped: \"{0}\" is {1}, not an object",
-                             kRecordSignature, KindName(*signature));
+                             kRecordSignature, JsonKindName(*signature));
       return false;
     }
+    Core::NoteUnknownKeys(*signature, {kRecordComponents, kRecordTags}, std::string("the \"") + kRecordSignature + "\" of an entity record");
     const std::string where = std::string(" of \"") + kRecordSignature + "\"";
     if (!ArrayOrAbsent(*signature, kRecordComponents, where.c_str()) ||
         !ArrayOrAbsent(*signature, kRecordTags, where.c_str())) {
@@ -71,7 +77,7 @@ bool HasRecordShape(const rapidjson::Value& record) {
       Core::Log::App()->warn(
           "Entity record skipped: \"{0}\" is {1}, not an id (an unsigned 64-bit number) or an "
           "array of ids",
-          kRecordId, KindName(*ids));
+          kRecordId, JsonKindName(*ids));
       return false;
     }
   }
@@ -89,7 +95,7 @@ bool ReadTypeList(ComponentRegistry& registry, const rapidjson::Value& list, con
     if (!element.IsUint64()) {
       Core::Log::App()->warn(
           "Entity record: element {0} of \"{1}\" is {2}, not a type hash; skipped", i, key,
-          KindName(element));
+          JsonKindName(element));
       whole = false;
       continue;
     }
@@ -166,7 +172,7 @@ bool EntityManager::ReadSignature(const rapidjson::Value& signature, DescriptorL
                                   DescriptorList& tags) {
   if (!signature.IsObject()) {
     Core::Log::App()->warn("Entity record: \"{0}\" is {1}, not an object; no types read",
-                           kRecordSignature, KindName(signature));
+                           kRecordSignature, JsonKindName(signature));
     return false;
   }
   if (context == nullptr) {
@@ -185,7 +191,7 @@ bool EntityManager::ReadSignature(const rapidjson::Value& signature, DescriptorL
   const rapidjson::Value* list = Member(signature, kRecordComponents);
   if (list != nullptr && !list->IsArray()) {
     Core::Log::App()->warn("Entity record: \"{0}\" is {1}, not an array; no components read",
-                           kRecordComponents, KindName(*list));
+                           kRecordComponents, JsonKindName(*list));
     whole = false;
   } else if (list != nullptr) {
     whole = ReadTypeList(context->registry, *list, kRecordComponents, false, components, seen);
@@ -193,7 +199,7 @@ bool EntityManager::ReadSignature(const rapidjson::Value& signature, DescriptorL
   list = Member(signature, kRecordTags);
   if (list != nullptr && !list->IsArray()) {
     Core::Log::App()->warn("Entity record: \"{0}\" is {1}, not an array; no tags read",
-                           kRecordTags, KindName(*list));
+                           kRecordTags, JsonKindName(*list));
     whole = false;
   } else if (list != nullptr) {
     whole = ReadTypeList(context->registry, *list, kRecordTags, true, tags, seen) && whole;
@@ -228,7 +234,7 @@ bool EntityManager::ReadEntity(const rapidjson::Value& record, u64& id) {
       if (!isId) {
         Core::Log::App()->warn(
             "Entity record: element {0} of \"{1}\" is {2}, not an id; that entity is skipped", k,
-            kRecordId, KindName(element));
+            kRecordId, JsonKindName(element));
         whole = false;
       }
       wanted.push_back(isId ? element.GetUint64() : 0);
@@ -286,7 +292,7 @@ bool Archetype::ReadData(const rapidjson::Value& record, const std::vector<u64>&
   if (data == nullptr) return true;  // every entity keeps its defaults
   if (!data->IsArray()) {
     Core::Log::App()->warn("Entity record: \"{0}\" is {1}, not an array; no values read",
-                           kRecordData, KindName(*data));
+                           kRecordData, JsonKindName(*data));
     return false;
   }
   if (entityManager == nullptr) return false;
@@ -309,11 +315,31 @@ bool Archetype::ReadData(const rapidjson::Value& record, const std::vector<u64>&
       Core::Log::App()->warn(
           "Entity record: element {0} of \"{1}\" is {2}, not an object; entity {3} keeps its "
           "default values",
-          k, kRecordData, KindName(element), ids[k]);
+          k, kRecordData, JsonKindName(element), ids[k]);
       whole = false;
       continue;
     }
     const EntityLocation* location = entityManager->entityTable.Find(ids[k]);
+    // A member naming none of the entity's types would be dropped by the next save.
+    const ArchetypeStorage& storage = location->archetype->storage;
+    const u32 row = static_cast<u32>(location->row);
+    const DescriptorList& columns = location->archetype->entry->components;
+    std::vector<std::string> written;  // the keys the row's writer uses, found only when needed
+    bool writtenFound = false;
+    for (auto m = element.MemberBegin(); m != element.MemberEnd(); ++m) {
+      const std::string key(m->name.GetString(), m->name.GetStringLength());
+      const bool named = std::any_of(columns.begin(), columns.end(),
+                                     [&](const ComponentTypeDescriptor* d) { return key == d->name; });
+      if (named) continue;
+      if (!writtenFound) {
+        written = WrittenKeys(storage, row);
+        writtenFound = true;
+      }
+      if (std::find(written.begin(), written.end(), key) != written.end()) continue;
+      Core::NoteNotTaken("the data of entity {0} has \"{1}\", which is not one of its components; it is not read",
+                         ids[k], key);
+      whole = false;
+    }
     location->archetype->storage.ReadRow(static_cast<u32>(location->row), archive, element);
   }
   RowsChanged();

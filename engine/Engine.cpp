@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "ai/AIResourceTypes.h"
 #include "ai/bt/BTReflection.h"
@@ -14,6 +16,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/Reflection.h"
+#include "core/UserFile.h"
 #include "ecs/Entity.h"
 #include "engine/EngineEvents.h"
 #include "engine/ResourceTypeTable.h"
@@ -190,6 +193,9 @@ bool QuorEngine::Init() {
     if (error) {
       Core::Log::Core()->error("Could not create the folder \"{0}\": {1}", kTempPrefabFolder, error.message());
     }
+    // What is there already was not put there by this run: it is never deleted.
+    Core::ForEachFileInFolder(kTempPrefabFolder,
+                              [&](const fs::path& file) { m_TempFilesAtStart.insert(Core::ToEnginePath(file)); });
   }
   LoadAllPrefabs();
   resourceManager.LoadAllResources(true);
@@ -289,13 +295,37 @@ bool QuorEngine::RunFrame() {
 void QuorEngine::RemoveTempPrefabFolder() {
   std::error_code error;
   if (!fs::exists(kTempPrefabFolder, error)) return;
-  Core::ForEachFileInFolder(kTempPrefabFolder, [](const fs::path& file) {
+  // The engine's files: the prefabs it registered there during this run, and their sidecars.
+  auto isEngines = [&](const std::string& path) {
+    if (m_TempFilesAtStart.count(path) != 0) return false;
+    const std::string meta = ".prefab.meta";
+    const bool isMeta = path.size() > meta.size() && path.compare(path.size() - meta.size(), meta.size(), meta) == 0;
+    const std::string prefab = isMeta ? path.substr(0, path.size() - 5) : path;
+    return Core::GetExtensionString(prefab) == ".prefab" && resourceManager.guidsByPath.count(prefab) != 0;
+  };
+  std::vector<std::string> foreign;
+  Core::ForEachFileInFolder(kTempPrefabFolder, [&](const fs::path& file) {
+    const std::string path = Core::ToEnginePath(file);
+    if (!isEngines(path)) {
+      foreign.push_back(path);
+      return;
+    }
     std::error_code removeError;
     if (!fs::remove(file, removeError) || removeError) {
-      Core::Log::Core()->error("Could not remove \"{0}\": {1}", Core::ToEnginePath(file),
-                               removeError ? removeError.message() : "not found");
+      Core::Log::Core()->error("Could not remove \"{0}\": {1}", path, removeError ? removeError.message() : "not found");
     }
   });
+  Core::ForEachSubfolder(kTempPrefabFolder, [&](const fs::path& folder) { foreign.push_back(Core::ToEnginePath(folder)); });
+  if (!foreign.empty()) {
+    const std::string folder = std::string(kTempPrefabFolder).substr(0, std::string(kTempPrefabFolder).size() - 1);
+    const std::string kept = Core::FreeBackupName(folder);
+    if (!kept.empty()) fs::rename(folder, kept, error);
+    for (const std::string& path : foreign) {
+      Core::Log::Core()->warn("\"{0}\" was not put in the temporary prefab folder by the engine; it is kept{1}", path,
+                              kept.empty() || error ? std::string(" where it is") : " in \"" + kept + "\"");
+    }
+    return;
+  }
   fs::remove(kTempPrefabFolder, error);
   if (error) {
     Core::Log::Core()->error("Could not remove the folder \"{0}\": {1}", kTempPrefabFolder, error.message());

@@ -64,6 +64,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/Event.h"
@@ -180,7 +181,10 @@ private:
   // up to kMaxStepsPerSecond (0 would run no step, a negative or tiny period would never leave
   // the step count): 60 is taken then.
   bool TakeStepsPerSecond();
-  // Removes the temporary prefab folder's files, then the folder; failures are logged.
+  // Removes the temporary prefab folder's files that the engine put there (prefabs it registered
+  // since start-up, and their ".meta" files), then the folder. Any other file is not the
+  // engine's: the folder is then kept under a free backup name ("Assets/Prefab/Temp.bak") with a
+  // warning naming each such file. Failures are logged.
   void RemoveTempPrefabFolder();
   // The clock and the fixed steps of one frame: deltaTime, the accumulator and fixedSteps.
   void AdvanceClock();
@@ -192,6 +196,7 @@ private:
   Core::Event::Subscriptions m_ActivationHandlers;  // the activation handlers, end of Init to Shutdown
   bool m_ClockStarted = false;        // the first frame has read the clock
   f64 m_LastClock = 0.0;              // window time (double precision) at the start of the last frame
+  std::set<std::string> m_TempFilesAtStart;  // files in the temporary prefab folder before start-up
 };
 
 // The one engine object of the process (a Pelvane, app/); every subsystem reaches the engine

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/FileUtils.h"
+#include "core/UserFile.h"
 
 namespace {
 
@@ -175,8 +175,16 @@ bool DecodeIconFile(const std::vector<u8>& bytes, IconPick pick, IconImage& out,
 }
 
 bool LoadIconFile(const std::string& path, IconPick pick, IconImage& out, std::string& error) {
-  const Core::FileReadResult file = Core::ReadFileToString(path);
-  if (!file.success) return Fail(error, "the file cannot be read");
-  const std::vector<u8> bytes(file.text.begin(), file.text.end());
-  return DecodeIconFile(bytes, pick, out, error);
+  const Core::FileKind& kind = pick == IconPick::NearestTo32 ? Core::FileKinds::Cursor : Core::FileKinds::Icon;
+  bool decoded = false;
+  const Core::UserFileRead file = Core::ReadUserFile(path, kind, [&](std::istream& in, u64 size) {
+    std::vector<u8> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    decoded = DecodeIconFile(bytes, pick, out, error);
+    return decoded;
+  });
+  if (file.status == Core::FileReadStatus::Missing) return Fail(error, "the file does not exist");
+  if (file.status == Core::FileReadStatus::Refused) return Fail(error, "the file cannot be read");
+  return decoded;
 }

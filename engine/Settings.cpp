@@ -2,64 +2,25 @@
 // rules of GeneralSettings.
 #include "engine/Settings.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "core/FileUtils.h"
 #include "core/JsonArchive.h"
 #include "core/Log.h"
-
-namespace fs = std::filesystem;
+#include "core/UserFile.h"
 
 namespace {
 
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
-// Loads `path` into `archive`; false (logged) when the file cannot be read or is not an object.
-bool LoadSettingsArchive(Core::JsonArchive& archive, const std::string& path) {
-  if (!archive.LoadFromFile(path)) {
-    Core::Log::App()->warn("Settings file {0} could not be read; keeping the defaults", path);
-    return false;
-  }
-  if (!archive.GetDocument().IsObject()) {
-    Core::Log::App()->warn("Settings file {0} does not hold a JSON object; keeping the defaults", path);
-    return false;
-  }
-  return true;
-}
-
-// True when a file exists at `path` that does not hold a readable JSON object.
-bool HoldsUnreadableFile(const std::string& path) {
-  if (!Exists(path)) return false;
-  Core::JsonArchive archive;
-  return !archive.LoadFromFile(path) || !archive.GetDocument().IsObject();
-}
-
-// A name beside `path` that is not taken: "<path>.bak", then "<path>.bak2", "<path>.bak3", ...
-std::string FreeBackupName(const std::string& path) {
-  const std::string first = path + ".bak";
-  if (!Exists(first)) return first;
-  for (int n = 2; n < 1000; ++n) {
-    const std::string name = first + std::to_string(n);
-    if (!Exists(name)) return name;
-  }
-  return {};
-}
-
-void ReadStrings(const rapidjson::Value* array, const char* key, const std::string& path,
+void ReadStrings(const rapidjson::Value* array, const char* key,
                  void (*take)(GeneralSettings&, const std::string&), GeneralSettings& settings) {
   if (array == nullptr) return;
   if (!array->IsArray()) {
-    Core::Log::App()->warn("{0}: \"{1}\" is not an array; ignored", path, key);
+    Core::NoteNotTaken("\"{0}\" is {1}, not an array; it is not read", key, Core::JsonKindName(*array));
     return;
   }
   for (rapidjson::SizeType i = 0; i < array->Size(); ++i) {
     const rapidjson::Value& item = (*array)[i];
     if (!item.IsString()) {
-      Core::Log::App()->warn("{0}: element {1} of \"{2}\" is not a string; skipped", path, i, key);
+      Core::NoteNotTaken("element {0} of \"{1}\" is {2}, not a string; it is not read", i, key,
+                         Core::JsonKindName(item));
       continue;
     }
     take(settings, std::string(item.GetString(), item.GetStringLength()));
@@ -77,27 +38,14 @@ bool SaveObject(const T& object, const char* path) {
 }  // namespace
 
 bool ReadSettingsFile(const std::string& path, rttr::instance target) {
-  if (!Exists(path)) return false;
-  Core::JsonArchive archive;
-  if (!LoadSettingsArchive(archive, path)) return false;
-  return Core::JsonArchive::ReadObject(archive.GetDocument(), target);
+  const Core::UserFileRead read = Core::ReadUserFile(path, Core::FileKinds::Settings, [&](const rapidjson::Value& root) {
+    Core::JsonArchive::ReadObject(root, target);
+  });
+  return read.Taken();
 }
 
 bool WriteSettingsFile(Core::JsonArchive& archive, const std::string& path) {
-  if (HoldsUnreadableFile(path)) {
-    // Never write over a file the user may still want: keep it beside the new one.
-    const std::string backup = FreeBackupName(path);
-    std::error_code ec;
-    if (backup.empty()) ec = std::make_error_code(std::errc::file_exists);
-    if (!backup.empty()) fs::rename(path, backup, ec);
-    if (ec) {
-      Core::Log::App()->error("Settings file {0} could not be read and cannot be kept aside ({1}); not saved", path,
-                              ec.message());
-      return false;
-    }
-    Core::Log::App()->warn("Settings file {0} could not be read; kept as {1}", path, backup);
-  }
-  return archive.SaveToFile(path);
+  return archive.SaveToFile(path, Core::FileKinds::Settings);
 }
 
 // --- Config, RenderSettings, EditorSettings, AudioSettings -----------------------------------
@@ -134,28 +82,27 @@ GeneralSettings::GeneralSettings() {
 void GeneralSettings::AddLayer(const std::string& name) {
   const u8 index = static_cast<u8>(Layers.size());
   if (Layers.size() > 0xff) {
-    Core::Log::App()->warn("Layer \"{0}\" not added: all 256 layer indices are taken", name);
+    Core::NoteNotTaken("layer \"{0}\" not added: all 256 layer indices are taken", name);
   }
   layerIndices.emplace(name, index);  // a known name keeps its first index
   Layers.emplace(index, name);        // only when the index is free
 }
 
 bool GeneralSettings::Load() {
-  const std::string path = kGeneralSettingsFile;
-  if (!Exists(path)) return false;
-  Core::JsonArchive archive;
-  // Parse first: an unreadable file leaves the layers as they are.
-  if (!LoadSettingsArchive(archive, path)) return false;
-  const rapidjson::Value& root = archive.GetDocument();
-  layerIndices.clear();
-  Layers.clear();
-  ReadStrings(
-      Core::JsonArchive::FindMember(root, "Tags"), "Tags", path,
-      [](GeneralSettings& s, const std::string& tag) { s.Tags.insert(tag); }, *this);
-  ReadStrings(
-      Core::JsonArchive::FindMember(root, "Layers"), "Layers", path,
-      [](GeneralSettings& s, const std::string& layer) { s.AddLayer(layer); }, *this);
-  return true;
+  // An unreadable file never reaches the taker, so it leaves the layers as they are.
+  const Core::UserFileRead read =
+      Core::ReadUserFile(kGeneralSettingsFile, Core::FileKinds::Settings, [&](const rapidjson::Value& root) {
+        Core::NoteUnknownKeys(root, {"Tags", "Layers"}, "the root object");
+        layerIndices.clear();
+        Layers.clear();
+        ReadStrings(
+            Core::JsonArchive::FindMember(root, "Tags"), "Tags",
+            [](GeneralSettings& s, const std::string& tag) { s.Tags.insert(tag); }, *this);
+        ReadStrings(
+            Core::JsonArchive::FindMember(root, "Layers"), "Layers",
+            [](GeneralSettings& s, const std::string& layer) { s.AddLayer(layer); }, *this);
+      });
+  return read.Taken();
 }
 
 bool GeneralSettings::Save() const {

@@ -5,9 +5,12 @@
 // editor's settings window. The engine object owns one of each, reads all five once at start-up
 // and writes "General.ini" and "Audio.ini" at shutdown; the settings window writes the others.
 //
-// A missing file keeps the defaults. A file that exists but cannot be read (it does not parse,
-// or its top level is not an object) also keeps the defaults, and it is never overwritten: the
-// next save first renames it to a backup beside it ("General.ini.bak") and logs that on "APP".
+// Files are read with Core::ReadUserFile and saved with Core::SaveUserFile (core/UserFile.h). A
+// missing file keeps the defaults. A file that exists but cannot be read (it does not parse, or
+// its top level is not an object) also keeps the defaults; one read in part (a misspelt key, a
+// value of the wrong kind) keeps the defaults of what it could not give. Either is never
+// silently overwritten: the first save keeps it as a backup beside it ("General.ini.bak") and
+// logs that on "APP".
 #pragma once
 #include <map>
 #include <set>
@@ -33,12 +36,13 @@ inline constexpr const char* kEditorSettingsFile = "Assets/Config/Editor.ini";
 inline constexpr const char* kAudioSettingsFile = "Assets/Config/Audio.ini";
 
 // Reads the settings file `path` into `target` with JsonArchive::ReadObject; keys missing from
-// the file leave their properties unchanged. False, with `target` untouched, when the file does
-// not exist (silently) or cannot be read (logged).
+// the file leave their properties unchanged, keys that name no property are noted as not read.
+// False, with `target` untouched, when the file does not exist (silently) or cannot be read
+// (logged).
 bool ReadSettingsFile(const std::string& path, rttr::instance target);
-// Saves the text of `archive` to the settings file `path`. An existing file there that cannot be
-// read is first renamed to a backup (logged); when that fails nothing is written. False when the
-// file was not written.
+// Saves the text of `archive` to the settings file `path` with Core::SaveUserFile (a file there
+// that was not read whole is first kept as a backup; when it cannot be, nothing is written).
+// False when the file was not written.
 bool WriteSettingsFile(Core::JsonArchive& archive, const std::string& path);
 
 // Application settings, reflected as "Config" (file "Config.ini"). The six flags come first in

@@ -33,7 +33,8 @@ struct CollisionMatrix {
 
 class PhysicsWorld {
 public:
-  // Reads "Collision.ini" when it exists (a file that cannot be read keeps the defaults, logged).
+  // Reads "Collision.ini" when it exists with Core::ReadUserFile (what cannot be read keeps its
+  // default and is noted, so the first save keeps the file as a backup).
   PhysicsWorld();
   // Clear, then SaveSettings: the file is written once more at program exit.
   ~PhysicsWorld();
@@ -44,7 +45,8 @@ public:
   void SetGravity(const Core::Math::Vec3& gravity) { dynamicsGravity = gravity; }
   // Removes every collision object and forgets the contact pairs: nothing to remove yet.
   void Clear() {}
-  // Writes "Collision.ini" (beside it, then renamed; a failed write keeps the old file, logged).
+  // Writes "Collision.ini" with Core::SaveUserFile (a file not read whole is kept as a backup
+  // first; a failed write keeps the old file, logged).
   void SaveSettings() const;
 
   Physics::CollisionSettings settings;  // gravity as read from the file

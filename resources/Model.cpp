@@ -2,11 +2,11 @@
 #include "resources/Model.h"
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "core/UserFile.h"
 #include "resources/ConvertedFiles.h"
 
 namespace {
@@ -26,8 +26,16 @@ void CopyNode(const ModelNode& from, SkeletonNode& to) {
 }  // namespace
 
 bool Model::Load() {
-  std::ifstream in(path, std::ios::in | std::ios::binary);
-  return ReadModelFile(in);
+  bool read = false;
+  const Core::UserFileRead file = Core::ReadUserFile(path, Core::FileKinds::Model, [&](std::istream& in, u64) {
+    read = ReadModelFile(in);
+    return read;
+  });
+  // A missing converted file means the converter has not made it: its warning says so.
+  if (file.status == Core::FileReadStatus::Missing) {
+    ConvertedFiles::ReportReadResult(ConvertedFiles::ReadResult{ConvertedFiles::ReadStatus::OldVersion, 0, {}}, path);
+  }
+  return read;
 }
 
 bool Model::Unload() {

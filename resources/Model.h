@@ -15,7 +15,8 @@
 
 class Model : public Resource {
 public:
-  // Opens the file at `path` and reads it with ReadModelFile.
+  // Reads the file at `path` with Core::ReadUserFile (a regular file of at most
+  // Core::FileKinds::Model's size) and ReadModelFile.
   bool Load() override;
   // Replaces the whole model data by an empty one; returns true.
   bool Unload() override;

@@ -5,6 +5,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/UserFile.h"
 #include "resources/ResourceManager.h"
 
 namespace {
@@ -24,7 +25,7 @@ void LowerCount(u64 guid) {
 
 }  // namespace
 
-ResourceHandle::ResourceHandle(std::string extension) : Extension(std::move(extension)) {}
+ResourceHandle::ResourceHandle(std::string extension) : Extension(extension), m_Slot(std::move(extension)) {}
 
 ResourceHandle ResourceHandle::ConstructFromGUID(u64 guid) {
   ResourceHandle handle;
@@ -34,14 +35,15 @@ ResourceHandle ResourceHandle::ConstructFromGUID(u64 guid) {
 }
 
 ResourceHandle::ResourceHandle(const ResourceHandle& other)
-    : Extension(other.Extension), GUID(other.GUID), m_Reference(other.m_Reference) {
+    : Extension(other.Extension), GUID(other.GUID), m_Reference(other.m_Reference), m_Slot(other.m_Slot) {
   if (const std::shared_ptr<Resource> resource = m_Reference.lock()) RaiseCount(resource->guid);
 }
 
 ResourceHandle::ResourceHandle(ResourceHandle&& other) noexcept
     : Extension(std::move(other.Extension)),
       GUID(other.GUID),
-      m_Reference(std::move(other.m_Reference)) {
+      m_Reference(std::move(other.m_Reference)),
+      m_Slot(other.m_Slot) {
   other.m_Reference.reset();
 }
 
@@ -51,6 +53,7 @@ ResourceHandle& ResourceHandle::operator=(const ResourceHandle& other) {
   Extension = other.Extension;
   GUID = other.GUID;
   m_Reference = other.m_Reference;
+  if (m_Slot.empty()) m_Slot = other.m_Slot;  // a slot keeps its own kind
   if (const std::shared_ptr<Resource> resource = m_Reference.lock()) RaiseCount(resource->guid);
   return *this;
 }
@@ -61,6 +64,7 @@ ResourceHandle& ResourceHandle::operator=(ResourceHandle&& other) noexcept {
   Extension = std::move(other.Extension);
   GUID = other.GUID;
   m_Reference = std::move(other.m_Reference);
+  if (m_Slot.empty()) m_Slot = other.m_Slot;  // a slot keeps its own kind
   other.m_Reference.reset();
   return *this;
 }
@@ -85,8 +89,15 @@ void ResourceHandle::Fill() {
     Core::Log::App()->warn("Failed to fill up resource with guid: {0}", GUID);
     return;
   }
+  const std::string extension = Core::GetExtensionString(resource->path);
+  if (!m_Slot.empty() && extension != m_Slot) {
+    Core::NoteNotTaken("GUID {0} is \"{1}\", not a \"{2}\" asset; the \"{2}\" slot stays empty", GUID,
+                       resource->path, m_Slot);
+    Extension = m_Slot;
+    return;
+  }
   RaiseCount(GUID);
-  Extension = Core::GetExtensionString(resource->path);
+  Extension = extension;
   m_Reference = resource;
 }
 

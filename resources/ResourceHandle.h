@@ -22,6 +22,11 @@
 // Reflected as "ResourceHandle" with "Extension" (the member) and "GUID" (GetGUID / SetGUID),
 // in that order, so a handle read from JSON ({"Extension": ".tex", "GUID": 1234}) is filled at
 // once.
+//
+// A slot made for one kind of resource (a mesh renderer's ".model" slot) keeps that kind whatever
+// a file says: filling it with the GUID of a resource of another kind (a texture's) is refused
+// with a warning (noted as not taken when a file is being read), the slot stays empty, and its
+// extension stays the slot's, so it is never written back with the wrong extension.
 #pragma once
 #include <memory>
 #include <string>
@@ -51,7 +56,8 @@ public:
   void Release();
   // Resolves the GUID: gives up the reference held so far, then looks the GUID up in the active
   // manager. Registered: counts, takes the resource's own extension and refers to it. Otherwise
-  // logs "Failed to fill up resource with guid: {0}" and keeps the GUID without a reference.
+  // logs "Failed to fill up resource with guid: {0}" and keeps the GUID without a reference. A
+  // slot of one kind refuses a resource of another (see above): GUID kept, no reference.
   void Fill();
   // Stores `guid` and fills the handle; 0 is stored without any look-up (the reference held so
   // far is kept).
@@ -76,4 +82,5 @@ private:
 
   u64 GUID = 0;                         // the resource's GUID; 0 means none
   std::weak_ptr<Resource> m_Reference;  // the resource object once filled
+  std::string m_Slot;                   // the kind of resource the slot takes; empty: any
 };

@@ -15,6 +15,7 @@
 #include "core/JsonArchive.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "core/UserFile.h"
 
 namespace fs = std::filesystem;
 
@@ -26,32 +27,29 @@ constexpr const char* kAssetsFolder = "Assets";
 constexpr u8 kNewFilePriority = 3;
 // The last of the scheduler's priority levels (served last).
 constexpr u64 kLowestPriority = Core::Scheduler::kPriorityCount - 1;
-// How many backup names (".bak", ".bak2", ...) are tried for an unreadable ".meta" file.
-constexpr int kBackupNames = 99;
-
 ResourceManager* g_ActiveManager = nullptr;  // see ResourceManager::Active
 
-// Moves an unreadable ".meta" file to the first free backup name; the backup's path, or empty
-// when it could not be moved.
-std::string KeepBackup(const std::string& metaPath) {
-  for (int n = 1; n <= kBackupNames; ++n) {
-    const std::string backup = metaPath + ".bak" + (n == 1 ? std::string() : std::to_string(n));
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(backup, ec))) continue;
-    fs::rename(metaPath, backup, ec);
-    return ec ? std::string() : backup;
-  }
-  return {};
+// The keys the resource's own meta fields use: those its WriteMetaFields writes.
+std::vector<std::string> OwnMetaKeys(Resource& resource) {
+  Core::JsonArchive scratch;
+  scratch.GetWriter().StartObject();
+  resource.WriteMetaFields(scratch.GetWriter());
+  scratch.GetWriter().EndObject();
+  std::vector<std::string> keys;
+  if (!scratch.LoadFromString(scratch.GetString(), "meta fields")) return keys;
+  for (auto m = scratch.GetDocument().MemberBegin(); m != scratch.GetDocument().MemberEnd(); ++m)
+    keys.emplace_back(m->name.GetString(), m->name.GetStringLength());
+  return keys;
 }
 
 }  // namespace
 
-// What a readable ".meta" file gave.
+// What a ".meta" file gave.
 struct ResourceManager::MetaContent {
-  u64 guid = 0;                // its "GUID", never 0
-  u64 priority = 0;            // its "Priority" (0 when missing), not yet limited to 4
+  u64 guid = 0;                // its "GUID"; 0 when it has none that can be used
+  bool hasPriority = false;    // it has a usable "Priority"
+  u64 priority = 0;            // that "Priority", not yet limited to 4
   std::set<u64> dependencies;  // its "Dependencies"
-  Core::JsonArchive archive;   // the parsed file, for the type's own members
 };
 
 ResourceManager::ResourceManager(Core::Scheduler& scheduler) : m_Scheduler(scheduler) {}
@@ -123,63 +121,60 @@ u64 ResourceManager::NewGuid() const {
   return 0;
 }
 
-bool ResourceManager::ReadMeta(const std::string& metaPath, MetaContent& content) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(metaPath, ec);
-  if (!fs::exists(status)) return false;
-  if (!fs::is_regular_file(status)) {
-    Core::Log::App()->warn("\"{0}\" is not a file; its asset is registered as a new file.",
-                           metaPath);
-    return false;
-  }
-
-  std::string problem;
-  const Core::FileReadResult file = Core::ReadFileToString(metaPath);
-  const rapidjson::Document& document = content.archive.GetDocument();
-  if (!file.success) {
-    problem = "it cannot be opened";
-  } else if (!content.archive.LoadFromString(file.text, metaPath)) {
-    problem = "it is not valid JSON";  // the archive has logged where
-  } else if (!document.IsObject()) {
-    problem = "it does not hold a JSON object";
-  } else {
-    const auto guid = document.FindMember("GUID");
-    const auto priority = document.FindMember("Priority");
-    const auto dependencies = document.FindMember("Dependencies");
-    if (guid == document.MemberEnd() || !guid->value.IsUint64() || guid->value.GetUint64() == 0) {
-      problem = "its \"GUID\" is missing or not a GUID";
-    } else if (priority != document.MemberEnd() && !priority->value.IsUint64()) {
-      problem = "its \"Priority\" is not a number from 0 to 4";
-    } else if (dependencies != document.MemberEnd() &&
-               (!dependencies->value.IsArray() ||
-                !std::all_of(dependencies->value.Begin(), dependencies->value.End(),
-                             [](const rapidjson::Value& v) { return v.IsUint64(); }))) {
-      problem = "its \"Dependencies\" is not a list of GUIDs";
-    } else {
-      content.guid = guid->value.GetUint64();
-      if (priority != document.MemberEnd()) content.priority = priority->value.GetUint64();
-      if (dependencies != document.MemberEnd()) {
-        for (const rapidjson::Value& v : dependencies->value.GetArray())
-          content.dependencies.insert(v.GetUint64());
-      }
-      return true;
-    }
-  }
-
-  // Unreadable: the asset is registered as a new file, but the old sidecar may hold the GUID the
-  // user needs back, so it is moved aside instead of being overwritten.
-  const std::string backup = KeepBackup(metaPath);
-  if (backup.empty()) {
-    Core::Log::App()->warn(
-        "\"{0}\" cannot be read: {1}. It could not be moved aside and is left as it is; its asset "
-        "gets a new GUID.",
-        metaPath, problem);
-  } else {
-    Core::Log::App()->warn(
-        "\"{0}\" cannot be read: {1}. It is kept as \"{2}\"; its asset gets a new GUID.", metaPath,
-        problem, backup);
-  }
-  return false;
+bool ResourceManager::ReadMeta(const std::string& metaPath, Resource& resource, MetaContent& content) {
+  const Core::UserFileRead read =
+      Core::ReadUserFile(metaPath, Core::FileKinds::Meta, [&](const rapidjson::Document& document) {
+        std::vector<std::string> own;
+        bool ownKnown = false;
+        for (auto m = document.MemberBegin(); m != document.MemberEnd(); ++m) {
+          const std::string_view key(m->name.GetString(), m->name.GetStringLength());
+          if (key == "Version" || key == "GUID" || key == "Priority" || key == "Dependencies") continue;
+          if (!ownKnown) {
+            own = OwnMetaKeys(resource);
+            ownKnown = true;
+          }
+          if (std::find(own.begin(), own.end(), key) != own.end()) continue;
+          Core::NoteNotTaken("the key \"{0}\" is not one a \".meta\" file has; it is not read", std::string(key));
+        }
+        const rapidjson::Value* version = Core::JsonArchive::FindMember(document, "Version");
+        if (version != nullptr && !version->IsUint()) {
+          Core::NoteNotTaken("\"Version\" is {0}, not a version number", Core::JsonKindName(*version));
+        }
+        const rapidjson::Value* guid = Core::JsonArchive::FindMember(document, "GUID");
+        if (guid != nullptr && guid->IsUint64() && guid->GetUint64() != 0) {
+          content.guid = guid->GetUint64();
+        } else {
+          Core::NoteNotTaken("its \"GUID\" is missing or not a GUID; its asset gets a new GUID");
+        }
+        if (const rapidjson::Value* priority = Core::JsonArchive::FindMember(document, "Priority")) {
+          if (!priority->IsUint64()) {
+            Core::NoteNotTaken("its \"Priority\" is {0}, not a number from 0 to 4", Core::JsonKindName(*priority));
+          } else {
+            content.hasPriority = true;
+            content.priority = priority->GetUint64();
+            if (content.priority > kLowestPriority) {
+              Core::NoteNotTaken("it asks for priority {0}; priorities are 0 to 4, so it loads at priority 4",
+                                 content.priority);
+            }
+          }
+        }
+        if (const rapidjson::Value* dependencies = Core::JsonArchive::FindMember(document, "Dependencies")) {
+          if (!dependencies->IsArray()) {
+            Core::NoteNotTaken("its \"Dependencies\" is {0}, not a list of GUIDs", Core::JsonKindName(*dependencies));
+          } else {
+            for (rapidjson::SizeType i = 0; i < dependencies->Size(); ++i) {
+              const rapidjson::Value& v = (*dependencies)[i];
+              if (v.IsUint64()) {
+                content.dependencies.insert(v.GetUint64());
+              } else {
+                Core::NoteNotTaken("element {0} of its \"Dependencies\" is {1}, not a GUID", i, Core::JsonKindName(v));
+              }
+            }
+          }
+        }
+        resource.ReadMetaFields(document);
+      });
+  return read.Taken();
 }
 
 u64 ResourceManager::Register(const std::string& path, bool announce) {
@@ -190,20 +185,19 @@ u64 ResourceManager::Register(const std::string& path, bool announce) {
     return 0;
   }
 
+  std::shared_ptr<Resource> resource = type->factory();
   MetaContent meta;
-  const bool hasMeta = ReadMeta(path + ".meta", meta);
-  bool writeMeta = !hasMeta;
-  u64 guid = 0;
+  const bool hasMeta = ReadMeta(path + ".meta", *resource, meta);
+  // A ".meta" file whose GUID cannot be used gives its asset a new one; the file is kept as a
+  // backup by the first save over it (Core::SaveUserFile), so the old GUID is never lost.
+  const bool hasGuid = hasMeta && meta.guid != 0;
+  bool writeMeta = !hasGuid;
+  u64 guid = hasGuid ? meta.guid : 0;
   u8 priority = kNewFilePriority;
-  if (hasMeta) {
-    guid = meta.guid;
+  if (hasMeta && (meta.hasPriority || hasGuid)) {
     priority = static_cast<u8>(std::min(meta.priority, kLowestPriority));
-    if (meta.priority > kLowestPriority) {
-      Core::Log::App()->warn(
-          "\"{0}.meta\" asks for priority {1}; priorities are 0 to 4, so it "
-          "loads at priority 4.",
-          path, meta.priority);
-    }
+  }
+  if (hasGuid) {
     const auto taken = resources.find(guid);
     if (taken != resources.end()) {
       // Usually an asset copied together with its ".meta" file: the copy becomes an asset of
@@ -213,7 +207,6 @@ u64 ResourceManager::Register(const std::string& path, bool announce) {
           "\"{0}\" has the GUID {1} of \"{2}\" in its \".meta\" file; it gets the new GUID {3}.",
           path, guid, taken->second->path, fresh);
       guid = fresh;
-      writeMeta = true;
     }
   } else {
     guid = NewGuid();
@@ -222,18 +215,15 @@ u64 ResourceManager::Register(const std::string& path, bool announce) {
     Core::Log::App()->error("No GUID could be made for \"{0}\"; it is not registered.", path);
     return 0;
   }
+  writeMeta = writeMeta || guid != meta.guid;
 
-  std::shared_ptr<Resource> resource = type->factory();
   resource->guid = guid;
   resource->path = path;
   resource->loaded.store(false);
   resource->priority = priority;
   resource->dependents.store(0);
   // Everything is in place before the resource is published: load tasks may find it at once.
-  if (hasMeta) {
-    resource->dependencies = std::move(meta.dependencies);
-    resource->ReadMetaFields(meta.archive.GetDocument());
-  }
+  if (hasMeta) resource->dependencies = std::move(meta.dependencies);
   {
     std::unique_lock<std::shared_mutex> lock(m_RegistryMutex);
     resources.emplace(guid, resource);
@@ -265,10 +255,7 @@ void ResourceManager::WriteMeta(u64 guid) {
   // A file that already holds this text is left alone: shutdown writes every ".meta" file, and
   // each save is flushed to disk. Otherwise it is written beside the old file and renamed over
   // it, so a failed save keeps the previous file.
-  const std::string metaPath = resource->path + ".meta";
-  const Core::FileReadResult current = Core::ReadFileToString(metaPath);
-  if (current.success && current.text == archive.GetString()) return;
-  archive.SaveToFile(metaPath);
+  Core::SaveUserFile(resource->path + ".meta", archive.GetString(), Core::FileKinds::Meta, Core::SaveMode::UnlessSame);
 }
 
 // ---- Loading and unloading ----

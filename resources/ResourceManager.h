@@ -18,19 +18,20 @@
 //       "Priority": 3,
 //       "Dependencies": []
 //   }
-// GUIDs are unsigned 64-bit numbers; dependencies are written in ascending order. A ".meta" file
-// is replaced by writing beside it and renaming, so a failed write keeps the previous file; one
-// that already holds the text is not written again.
+// GUIDs are unsigned 64-bit numbers; dependencies are written in ascending order. ".meta" files
+// are read with Core::ReadUserFile and saved with Core::SaveUserFile (beside it, then renamed, so
+// a failed write keeps the previous file); one that already holds the text is not written again.
 //
 // What registration does with the files users copy, edit or break:
 // - two files whose ".meta" files hold one GUID (an asset copied with its sidecar): the second
 //   gets a new GUID, its ".meta" file is rewritten and a warning names both files;
-// - a ".meta" file that is not valid JSON, or whose "GUID" is missing, zero or not an unsigned
-//   64-bit number, or whose "Priority" or "Dependencies" have the wrong kind: the file is kept as
-//   a backup beside it ("Wood.tex.meta.bak", then ".bak2", ...), a warning names it, and the
-//   asset is registered as a new file;
-// - a priority above 4 loads at 4 (with a warning); the file keeps its value until it is next
-//   written.
+// - a ".meta" file that is not read whole (not valid JSON, not a regular file, an unknown or
+//   misspelt key, a "GUID" that is missing, zero or not an unsigned 64-bit number, a "Priority"
+//   or "Dependencies" of the wrong kind, a priority above 4): what can be read is taken (a usable
+//   GUID stays the asset's GUID, a priority above 4 loads at 4), what cannot is noted, and the
+//   first save over the file keeps it as a backup beside it ("Wood.tex.meta.bak", then ".bak2",
+//   ...). An asset whose GUID cannot be read gets a new one at once. When no backup name is free
+//   the file is never written over.
 //
 // Threads: LoadResource and FindResource may be called on any thread (a load task loads its
 // resource's dependencies through LoadResource); every other operation runs on the main thread
@@ -136,9 +137,10 @@ private:
 
   // Registers `path`; `announce` logs the refusal warning.
   u64 Register(const std::string& path, bool announce);
-  // Reads the ".meta" file at `metaPath` into `content`; false when it is missing or unreadable
-  // (an unreadable one is kept as a backup and reported).
-  bool ReadMeta(const std::string& metaPath, MetaContent& content);
+  // Reads the ".meta" file at `metaPath` into `content` and the type's own members into
+  // `resource` (Core::ReadUserFile); false when it is missing or cannot be read at all. What it
+  // cannot take is noted, so the first save over it keeps it as a backup.
+  bool ReadMeta(const std::string& metaPath, Resource& resource, MetaContent& content);
   // A new GUID that is neither 0 nor registered; 0 when the system makes none.
   u64 NewGuid() const;
   // Walks "Assets" and registers every new file of a registered type; `announce` logs

@@ -1,13 +1,20 @@
 // Texture loading: the ".tex" reader of ConvertedFiles into the texture's fields.
 #include "resources/Texture.h"
 
-#include <fstream>
-
+#include "core/UserFile.h"
 #include "resources/ConvertedFiles.h"
 
 bool Texture::Load() {
-  std::ifstream in(path, std::ios::in | std::ios::binary);
-  return ReadTextureFile(in);
+  bool read = false;
+  const Core::UserFileRead file = Core::ReadUserFile(path, Core::FileKinds::Texture, [&](std::istream& in, u64) {
+    read = ReadTextureFile(in);
+    return read;
+  });
+  // A missing converted file means the converter has not made it: its warning says so.
+  if (file.status == Core::FileReadStatus::Missing) {
+    ConvertedFiles::ReportReadResult(ConvertedFiles::ReadResult{ConvertedFiles::ReadStatus::OldVersion, 0, {}}, path);
+  }
+  return read;
 }
 
 bool Texture::Unload() {

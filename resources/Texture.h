@@ -10,8 +10,10 @@
 
 class Texture : public Resource {
 public:
-  // Reads the ".tex" file at `path`. False for a file older than the reader (logged on "CORE"
-  // with the rebuild-the-converter warning, also when the file is missing) or a damaged one.
+  // Reads the ".tex" file at `path` with Core::ReadUserFile (a regular file of at most
+  // Core::FileKinds::Texture's size). False for a file older than the reader (logged on "CORE"
+  // with the rebuild-the-converter warning, also when the file is missing), a damaged one, or
+  // one that is refused (not a regular file, too large).
   bool Load() override;
   // Frees the pixel bytes; returns true.
   bool Unload() override;

@@ -160,6 +160,25 @@ bool IsAncestor(Zolt::World& world, u64 ancestor, u64 id) {
   return false;
 }
 
+bool InParentCycle(Zolt::World& world, u64 id) {
+  auto up = [&](u64 e) -> u64 {
+    const Node node = FindNode(world, e);
+    return node.children != nullptr ? node.children->Parent.num : 0;
+  };
+  // Two walkers up the links, one twice as fast: they meet only when the links loop.
+  u64 slow = id;
+  u64 fast = id;
+  for (u32 steps = 0; steps < kMaxLinks; ++steps) {
+    fast = up(fast);
+    if (fast == 0) return false;
+    fast = up(fast);
+    if (fast == 0) return false;
+    slow = up(slow);
+    if (slow == fast) return true;
+  }
+  return true;
+}
+
 bool SetParent(Zolt::World& world, u64 parent, u64 child) {
   if (parent == child) {
     Core::Log::App()->warn("Hierarchy: entity {0} cannot be its own parent", child);

@@ -84,6 +84,10 @@ bool MoveDown(Zolt::World& world, u64 id);
 // True when `ancestor` is `id`'s parent, its parent's parent, and so on.
 bool IsAncestor(Zolt::World& world, u64 ancestor, u64 id);
 
+// True when the parent links above `id` come back to an entity they passed already (a cycle read
+// from a file, an entity parented to itself). Links that end at a missing parent are no cycle.
+bool InParentCycle(Zolt::World& world, u64 id);
+
 // Installs the world's hierarchy steps (ecs/HierarchyHooks.h, scene/HierarchyHooks.cpp): a
 // destruction takes the descendants along, children first; destroying a child detaches it with
 // Unparent (its world transform kept); the top copy of a cloned child gets an identity parent

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "core/FileUtils.h"
 #include "core/JsonArchive.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "core/UserFile.h"
 #include "ecs/Entity.h"
 #include "ecs/Query.h"
 #include "ecs/Tags.h"
@@ -17,14 +19,12 @@
 #include "resources/ResourceManager.h"
 #include "scene/Children.h"
 #include "scene/Hierarchy.h"
-#include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
 #include "scene/Subscene.h"
 #include "scene/Transform.h"
 
 namespace {
 
-constexpr const char* kKind = "Prefab";
 constexpr const char* kPrefabKey = "Prefab";
 constexpr const char* kExtension = ".prefab";
 
@@ -158,6 +158,93 @@ u64 MasterOf(Zolt::World& world, u64 instance) {
   return master;
 }
 
+// The ids a record names in "EntityGUID" (0 for one that asks for a new id), or none.
+std::vector<u64> RecordIds(const rapidjson::Value& record) {
+  std::vector<u64> ids;
+  const rapidjson::Value* value = Core::JsonArchive::FindMember(record, "EntityGUID");
+  if (value == nullptr) {
+    ids.push_back(0);
+  } else if (value->IsUint64()) {
+    ids.push_back(value->GetUint64());
+  } else if (value->IsArray()) {
+    for (const rapidjson::Value& each : value->GetArray()) {
+      if (each.IsUint64()) ids.push_back(each.GetUint64());
+    }
+  }
+  return ids;
+}
+
+// Reads the records of a prefab file into `world`; the master root's id, or 0 when no master
+// could be made (every entity made is then destroyed again). What is not kept is noted.
+u64 ReadPrefabFile(Zolt::World& world, const rapidjson::Value& root) {
+  Zolt::EntityManager& entities = world.entityManager;
+  Core::NoteUnknownKeys(root, {kPrefabKey}, "the root object");
+  const rapidjson::Value* list = Core::JsonArchive::FindMember(root, kPrefabKey);
+  if (list == nullptr) return 0;
+  if (!list->IsArray()) {
+    Core::NoteNotTaken("\"{0}\" is {1}, not an array; it loads no master", kPrefabKey, Core::JsonKindName(*list));
+    return 0;
+  }
+  if (list->Empty()) return 0;
+
+  std::vector<u64> made;            // every entity the records made, in file order
+  std::vector<rapidjson::SizeType> recordOf;  // the record each of them came from
+  for (rapidjson::SizeType i = 0; i < list->Size(); ++i) {
+    const rapidjson::Value& record = (*list)[i];
+    std::vector<u64> wanted = RecordIds(record);
+    std::vector<bool> existed(wanted.size());
+    for (std::size_t k = 0; k < wanted.size(); ++k) existed[k] = wanted[k] != 0 && entities.EntityExists(wanted[k]);
+    u64 id = 0;
+    if (!entities.ReadEntity(record, id)) Core::NoteNotTaken("record {0} of \"{1}\" was not read whole", i, kPrefabKey);
+    if (wanted.size() == 1 && wanted[0] == 0) wanted[0] = id;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+      if (wanted[k] == 0 || existed[k] || !entities.EntityExists(wanted[k])) continue;
+      made.push_back(wanted[k]);
+      recordOf.push_back(i);
+    }
+    if (i == 0 && made.empty()) {
+      // Without its root the descendants would be orphans; none is made.
+      Core::NoteNotTaken("the master record cannot be read; it loads no master");
+      return 0;
+    }
+  }
+  const std::unordered_set<u64> fromFile(made.begin(), made.end());
+  auto destroyAll = [&] {
+    for (const u64 id : made) {
+      if (entities.EntityExists(id)) entities.DestroyEntity(id);
+    }
+  };
+
+  // The master is the root of the first record's tree: normally that entity itself.
+  u64 master = made.front();
+  for (u32 steps = 0; steps < Quor::Hierarchy::kMaxLinks; ++steps) {
+    const Quor::Children* links = Zolt::World::GetComponent<Quor::Children>(&world, master);
+    if (links == nullptr || fromFile.count(links->Parent.num) == 0 || links->Parent.num == made.front()) break;
+    master = links->Parent.num;
+  }
+  if (master != made.front()) {
+    Core::NoteNotTaken("the first record (entity {0}) is not the root of the tree; its root {1} is the master",
+                       made.front(), master);
+  }
+  const std::vector<u64> tree = TreeOf(world, master);
+  for (const u64 id : tree) {
+    if (fromFile.count(id) != 0) continue;
+    // Saving this tree would take an entity of the scene into the prefab.
+    Core::NoteNotTaken("the links of the master's tree reach entity {0}, which is not in the file; it loads no master",
+                       id);
+    destroyAll();
+    return 0;
+  }
+  const std::unordered_set<u64> inTree(tree.begin(), tree.end());
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    if (inTree.count(made[k]) != 0) continue;
+    Core::NoteNotTaken("entity {0} of record {1} is not in the tree of the master {2}; it is not kept", made[k],
+                       recordOf[k], master);
+    entities.DestroyEntity(made[k]);
+  }
+  return master;
+}
+
 // The registered resource `guid` as a prefab; null when it is not registered (with the handle's
 // warning when `warn`) or is of another kind.
 std::shared_ptr<Prefab> FindPrefab(u64 guid, bool warn) {
@@ -190,39 +277,8 @@ bool Prefab::Load() {
   Zolt::EntityManager& entities = world->entityManager;
   if (Entity != 0 && entities.EntityExists(Entity)) return true;  // the master is there
 
-  Core::JsonArchive archive;
-  const SceneFileRead read = ReadSceneFile(path, archive, kKind);
-  m_FileUnread = read == SceneFileRead::Unreadable;
-  if (read != SceneFileRead::Read) return true;
-  const rapidjson::Value* list = Core::JsonArchive::FindMember(archive.GetDocument(), kPrefabKey);
-  if (list == nullptr) return true;
-  if (!list->IsArray()) {
-    Core::Log::App()->warn("Prefab \"{0}\": \"{1}\" is not an array; it loads no master", path,
-                           kPrefabKey);
-    m_FileUnread = true;
-    return true;
-  }
-  if (list->Empty()) return true;
-
-  u64 master = 0;
-  bool whole = entities.ReadEntity((*list)[0], master);
-  if (master == 0) {
-    // Without its root the descendants would be orphans; none is made.
-    Core::Log::App()->warn("Prefab \"{0}\": the master record cannot be read; it loads no master",
-                           path);
-    m_FileUnread = true;
-    return true;
-  }
-  Entity = master;
-  for (rapidjson::SizeType i = 1; i < list->Size(); ++i) {
-    u64 id = 0;
-    whole = entities.ReadEntity((*list)[i], id) && whole;
-  }
-  if (!whole) {
-    Core::Log::App()->warn(
-        "Prefab \"{0}\" was not read whole; its file is kept as it is and not saved over", path);
-    m_FileUnread = true;
-  }
+  Core::ReadUserFile(path, Core::FileKinds::Prefab,
+                     [&](const rapidjson::Value& root) { Entity = ReadPrefabFile(*world, root); });
   return true;
 }
 
@@ -242,11 +298,6 @@ bool Prefab::Save() {
   Zolt::World* world = SceneManager::ActiveWorld();
   if (world == nullptr) {
     Core::Log::App()->error("Prefab \"{0}\" cannot save: no scene manager is active", path);
-    return false;
-  }
-  if (m_FileUnread) {
-    Core::Log::App()->error(
-        "Prefab \"{0}\" was not read whole when it was loaded; its file is not saved over", path);
     return false;
   }
   if (Entity == 0 || !world->entityManager.EntityExists(Entity)) {
@@ -275,7 +326,7 @@ bool Prefab::Save() {
   });
   writer.EndArray();
   writer.EndObject();
-  return archive.SaveToFile(path);
+  return archive.SaveToFile(path, Core::FileKinds::Prefab);
 }
 
 std::shared_ptr<Prefab> GetPrefab(u64 guid) { return FindPrefab(guid, true); }

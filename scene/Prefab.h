@@ -12,10 +12,13 @@
 //
 // The records keep the ids, so a loaded master has the id it was saved with.
 //
-// A prefab's file is the user's work: a prefab that did not read its file whole (it could not
-// be parsed, its master record could not be read, or any descendant record was skipped) never
-// writes over it, and a prefab without a master writes nothing, so saving every prefab at
-// shutdown cannot replace a file with an empty or partial one. Reverting and applying re-attach
+// A prefab's file is the user's work, read with Core::ReadUserFile. What loading cannot keep is
+// noted: a record skipped in part or whole, a first record that is not the root of the tree, a
+// record outside the master's tree (a second master, a child of a missing parent, a child
+// parented to itself: such entities are destroyed again), so the first save over a file that was
+// not read whole keeps it as a backup ("<path>.bak"). A master whose child links reach entities
+// that are not the file's loads no master at all. A prefab without a master writes nothing, so
+// saving every prefab at shutdown cannot replace a file with an empty one. Reverting and applying re-attach
 // a re-created instance to its old parent, at its old place among its siblings, and keep it in
 // its old sub-scene. Main thread only.
 #pragma once
@@ -34,8 +37,8 @@ inline constexpr const char* kTempPrefabFolder = "Assets/Prefab/Temp/";
 class Prefab : public Resource {
 public:
   // Creates the master tree from the file unless an entity with id `Entity` exists already: the
-  // first record's entity becomes `Entity`, the others follow in file order. A missing file or
-  // one without records creates nothing. True; false only when no scene manager is active.
+  // root of the first record's tree becomes `Entity`, the others follow in file order. A missing
+  // file or one without records creates nothing. True; false only when no scene manager is active.
   bool Load() override;
   // Saves, then queues the master tree for destruction. True.
   bool Unload() override;
@@ -43,16 +46,13 @@ public:
   // Writes the file: the master root's record, then each descendant's, depth first; each
   // descendant first leaves its sub-scene and gets Zolt::MasterPrefabChild (so an entity that
   // was attached under the master since the last save becomes part of the prefab). False, with
-  // the file untouched, when the master does not exist (a warning) or the file was not read
-  // whole when the prefab was loaded (an error).
+  // the file untouched, when the master does not exist (a warning) or the save fails.
   bool Save();
 
   u64 Entity = 0;  // id of the master root; 0 before the prefab was loaded or created
 
   RTTR_ENABLE(Resource)
 
-private:
-  bool m_FileUnread = false;  // the file exists but was not read whole: it is never written over
 };
 
 // The registered prefab `guid`, or null (with the warning "Failed to fill up resource with

@@ -3,17 +3,16 @@
 
 #include <vector>
 
+#include "core/FileUtils.h"
 #include "core/JsonArchive.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "core/UserFile.h"
 #include "resources/ResourceManager.h"
-#include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
 #include "scene/Subscene.h"
 
 namespace {
-
-constexpr const char* kKind = "Scene";
 
 // The keys of the scene file.
 constexpr const char* kSubscenesKey = "Subscenes";
@@ -22,12 +21,17 @@ constexpr const char* kLoadedKey = "Loaded";
 constexpr const char* kGuidKey = "GUID";
 constexpr const char* kActiveKey = "ActiveSubscene";
 
-// The "Loaded"/"Disabled" rule of one element of "Subscenes".
-bool ElementDisabled(const rapidjson::Value& element) {
-  if (const rapidjson::Value* loaded = Core::JsonArchive::FindMember(element, kLoadedKey)) {
-    return !(loaded->IsBool() && loaded->GetBool());
-  }
+// The "Loaded"/"Disabled" rule of element `i` of "Subscenes"; a flag that is no boolean is noted.
+bool ElementDisabled(const rapidjson::Value& element, rapidjson::SizeType i) {
+  const rapidjson::Value* loaded = Core::JsonArchive::FindMember(element, kLoadedKey);
   const rapidjson::Value* disabled = Core::JsonArchive::FindMember(element, kDisabledKey);
+  for (const auto& [key, value] : {std::pair{kLoadedKey, loaded}, std::pair{kDisabledKey, disabled}}) {
+    if (value != nullptr && !value->IsBool()) {
+      Core::NoteNotTaken("\"{0}\" of element {1} of \"{2}\" is {3}, not a boolean", key, i, kSubscenesKey,
+                         Core::JsonKindName(*value));
+    }
+  }
+  if (loaded != nullptr) return !(loaded->IsBool() && loaded->GetBool());
   return disabled != nullptr && disabled->IsBool() && disabled->GetBool();
 }
 
@@ -46,6 +50,8 @@ std::shared_ptr<Subscene> FindSubscene(ResourceManager* resources, u64 guid) {
   return subscene;
 }
 
+void ReadSceneFile(Scene& scene, ResourceManager& manager, const rapidjson::Value& document);
+
 }  // namespace
 
 std::shared_ptr<Subscene> GetSubscene(u64 guid) {
@@ -59,35 +65,48 @@ bool Scene::Load() {
     Core::Log::App()->error("Scene \"{0}\" cannot load: no scene manager is active", path);
     return false;
   }
-  Core::JsonArchive archive;
-  const SceneFileRead read = ReadSceneFile(path, archive, kKind);
-  m_KeepFileOnSave = read == SceneFileRead::Unreadable;
-  if (read != SceneFileRead::Read) return true;
-  const rapidjson::Document& document = archive.GetDocument();
+  Core::ReadUserFile(path, Core::FileKinds::Scene,
+                     [&](const rapidjson::Value& document) { ReadSceneFile(*this, *resources, document); });
+  return true;
+}
 
+namespace {
+
+// The body of Scene::Load: takes the file's sub-scenes and active sub-scene.
+void ReadSceneFile(Scene& scene, ResourceManager& manager, const rapidjson::Value& document) {
+  ResourceManager* resources = &manager;
+  std::unordered_set<u64>& subscenes = scene.subscenes;
+  u64& activeSubscene = scene.activeSubscene;
+  Core::NoteUnknownKeys(document, {kSubscenesKey, kActiveKey}, "the root object");
   const rapidjson::Value* list = Core::JsonArchive::FindMember(document, kSubscenesKey);
   if (list != nullptr && !list->IsArray()) {
-    Core::Log::App()->warn("Scene \"{0}\": \"{1}\" is not an array; no sub-scene is loaded",
-                           path, kSubscenesKey);
-    m_KeepFileOnSave = true;
+    Core::NoteNotTaken("\"{0}\" is {1}, not an array; no sub-scene is loaded", kSubscenesKey,
+                       Core::JsonKindName(*list));
     list = nullptr;
   }
   for (rapidjson::SizeType i = 0; list != nullptr && i < list->Size(); ++i) {
     const rapidjson::Value& element = (*list)[i];
+    if (!element.IsObject()) {
+      Core::NoteNotTaken("element {0} of \"{1}\" is {2}, not an object; skipped", i, kSubscenesKey,
+                         Core::JsonKindName(element));
+      continue;
+    }
+    Core::NoteUnknownKeys(element, {kDisabledKey, kLoadedKey, kGuidKey},
+                          "element " + std::to_string(i) + " of \"" + kSubscenesKey + "\"");
     const rapidjson::Value* guidValue = Core::JsonArchive::FindMember(element, kGuidKey);
     if (guidValue == nullptr || !guidValue->IsUint64() || guidValue->GetUint64() == 0) {
-      Core::Log::App()->warn(
-          "Scene \"{0}\": element {1} of \"{2}\" has no sub-scene GUID; skipped", path, i,
-          kSubscenesKey);
-      m_KeepFileOnSave = true;
+      Core::NoteNotTaken("element {0} of \"{1}\" has no sub-scene GUID; skipped", i, kSubscenesKey);
       continue;
     }
     const u64 guid = guidValue->GetUint64();
-    const bool disabled = ElementDisabled(element);
+    const bool disabled = ElementDisabled(element, i);
     if (subscenes.count(guid) == 0) {
       // Not registered as a sub-scene (its file was deleted, say): left out, so the next save
       // drops it from the file.
-      if (!FindSubscene(resources, guid)) continue;
+      if (!FindSubscene(resources, guid)) {
+        Core::NoteNotTaken("sub-scene {0} is not a registered sub-scene; it is left out", guid);
+        continue;
+      }
       subscenes.insert(guid);
       // Active while it loads, so the entity-created handler files its entities into it.
       const u64 remembered = activeSubscene != 0 ? activeSubscene : guid;
@@ -103,18 +122,21 @@ bool Scene::Load() {
   }
 
   const rapidjson::Value* active = Core::JsonArchive::FindMember(document, kActiveKey);
-  if (active != nullptr && active->IsUint64() && active->GetUint64() != 0) {
+  if (active == nullptr) return;
+  if (!active->IsUint64()) {
+    Core::NoteNotTaken("\"{0}\" is {1}, not a sub-scene GUID", kActiveKey, Core::JsonKindName(*active));
+  } else if (active->GetUint64() != 0) {
     if (subscenes.count(active->GetUint64()) != 0) {
       activeSubscene = active->GetUint64();
     } else {
       // Entities filed into a sub-scene outside the set would never be saved with the scene.
-      Core::Log::App()->warn(
-          "Scene \"{0}\": \"{1}\" {2} is not one of its sub-scenes; {3} stays active", path,
-          kActiveKey, active->GetUint64(), activeSubscene);
+      Core::NoteNotTaken("\"{0}\" {1} is not one of its sub-scenes; {2} stays active", kActiveKey,
+                         active->GetUint64(), activeSubscene);
     }
   }
-  return true;
 }
+
+}  // namespace
 
 bool Scene::Unload() {
   if (!Core::CheckMainThread("Scene::Unload")) return false;
@@ -129,7 +151,7 @@ bool Scene::Unload() {
 
 bool Scene::Save() {
   if (!Core::CheckMainThread("Scene::Save")) return false;
-  if (!loaded && SceneFileExists(path)) {
+  if (!loaded && Core::PathExists(path)) {
     Core::Log::App()->error(
         "Scene \"{0}\" is not loaded, so it does not know the file's sub-scenes; not saved", path);
     return false;
@@ -156,7 +178,7 @@ bool Scene::Save() {
   archive.WriteUint64(kActiveKey, activeSubscene);
   writer.EndObject();
 
-  bool saved = SaveSceneFile(archive, path, m_KeepFileOnSave, kKind);
+  bool saved = archive.SaveToFile(path, Core::FileKinds::Scene);
   for (const std::shared_ptr<Subscene>& subscene : listed) saved = subscene->Save() && saved;
   return saved;
 }

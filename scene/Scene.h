@@ -17,11 +17,11 @@
 //
 // The scene manager (scene/SceneManager.h) loads and unloads the current scene; the scene loads
 // and unloads its sub-scenes, which create and queue for destruction the entities of the one
-// world. The file is outside input: what cannot be used is skipped with a warning on "APP", a
-// sub-scene GUID that is not a registered sub-scene is left out, and "ActiveSubscene" is taken
-// only when it names a sub-scene of the scene. A file that exists but could not be read whole is
-// copied to a backup ("<path>.bak") before the scene is next saved, and a scene that is not
-// loaded never writes over its existing file. Main thread only.
+// world. The file is outside input, read with Core::ReadUserFile: what cannot be used is skipped
+// and noted, a sub-scene GUID that is not a registered sub-scene is left out (noted), and
+// "ActiveSubscene" is taken only when it names a sub-scene of the scene. A file that exists but
+// was not read whole is kept as a backup ("<path>.bak") by the first save over it, and a scene
+// that is not loaded never writes over its existing file. Main thread only.
 #pragma once
 #include <memory>
 #include <unordered_set>
@@ -58,8 +58,6 @@ public:
 
   RTTR_ENABLE(Resource)
 
-private:
-  bool m_KeepFileOnSave = false;  // the file was there but not read whole: copy it before saving
 };
 
 // The registered sub-scene `guid`, or null (with the warning "Failed to fill up resource with

@@ -16,7 +16,6 @@
 #include "resources/ResourceManager.h"
 #include "scene/PlayEvents.h"
 #include "scene/Scene.h"
-#include "scene/SceneFile.h"
 #include "scene/Subscene.h"
 
 namespace {
@@ -223,7 +222,7 @@ u64 SceneManager::CreateSubscene(const std::string& name) {
   if (context.resources == nullptr) return 0;
   const std::string path = kSceneFolder + name + ".subscene";
   if (context.resources->guidsByPath.count(path) != 0) return 0;
-  if (SceneFileExists(path)) {
+  if (Core::PathExists(path)) {
     // Not registered yet (copied in since the last scan): its entities are not replaced.
     Core::Log::App()->warn("Cannot make sub-scene \"{0}\": a file is there already", path);
     return 0;
@@ -246,14 +245,14 @@ u64 SceneManager::CreateScene(const std::string& name) {
   }
   if (context.resources == nullptr) return 0;
   const std::string path = kSceneFolder + name + ".scene";
-  if (SceneFileExists(path)) {
+  if (Core::PathExists(path)) {
     const auto it = context.resources->guidsByPath.find(path);
     return it != context.resources->guidsByPath.end() ? it->second : 0;
   }
   // The scene gets a new sub-scene of its own name; one that exists already belongs to
   // something else, and would be read into the wrong scene or saved over empty.
   const std::string subscenePath = kSceneFolder + name + ".subscene";
-  if (context.resources->guidsByPath.count(subscenePath) != 0 || SceneFileExists(subscenePath)) {
+  if (context.resources->guidsByPath.count(subscenePath) != 0 || Core::PathExists(subscenePath)) {
     Core::Log::App()->warn(
         "Cannot make scene \"{0}\": the sub-scene \"{1}\" exists already; choose another name",
         path, subscenePath);

@@ -5,21 +5,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/FileUtils.h"
 #include "core/JsonArchive.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "core/UserFile.h"
 #include "ecs/Tags.h"
 #include "ecs/World.h"
 #include "resources/ResourceManager.h"
 #include "scene/Children.h"
 #include "scene/Hierarchy.h"
 #include "scene/Scene.h"
-#include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
 
 namespace {
 
-constexpr const char* kKind = "Sub-scene";
 constexpr const char* kEntitiesKey = "Entities";
 
 // True when the parent links above `id` end at a live entity without a parent. False when a
@@ -49,6 +49,15 @@ bool ReachesRoot(Zolt::World& world, u64 id, std::unordered_map<u64, bool>& know
   return reaches;
 }
 
+// Notes every entity of `ids` whose parent links loop.
+void NoteParentCycles(Zolt::World& world, const std::vector<u64>& ids) {
+  for (const u64 id : ids) {
+    if (Quor::Hierarchy::InParentCycle(world, id)) {
+      Core::NoteNotTaken("the parent links of entity {0} form a cycle", id);
+    }
+  }
+}
+
 // The registered sub-scene `guid`, or null, without warnings.
 std::shared_ptr<Subscene> FindQuietly(u64 guid) {
   ResourceManager* resources = SceneManager::ActiveResources();
@@ -69,28 +78,27 @@ bool Subscene::Load() {
   // A loaded sub-scene starts enabled; its scene's file disables it (Scene::Load). So the flag
   // of an earlier load never outlives the unload.
   disabled = false;
-  Core::JsonArchive archive;
-  const SceneFileRead read = ReadSceneFile(path, archive, kKind);
-  m_KeepFileOnSave = read == SceneFileRead::Unreadable;
-  if (read != SceneFileRead::Read) return true;
-  const rapidjson::Value* list = Core::JsonArchive::FindMember(archive.GetDocument(), kEntitiesKey);
-  if (list == nullptr) return true;
-  if (!list->IsArray()) {
-    Core::Log::App()->warn("Sub-scene \"{0}\": \"{1}\" is not an array; no entity is loaded",
-                           path, kEntitiesKey);
-    m_KeepFileOnSave = true;
-    return true;
-  }
-  for (const rapidjson::Value& record : list->GetArray()) {
-    u64 id = 0;
-    // A record skipped in part or whole would be lost by the next save: keep the file then.
-    if (!world->entityManager.ReadEntity(record, id)) m_KeepFileOnSave = true;
-  }
-  if (m_KeepFileOnSave) {
-    Core::Log::App()->warn(
-        "Sub-scene \"{0}\" was not read whole; the file is copied aside before it is next saved",
-        path);
-  }
+  Core::ReadUserFile(path, Core::FileKinds::Subscene, [&](const rapidjson::Value& root) {
+    Core::NoteUnknownKeys(root, {kEntitiesKey}, "the root object");
+    const rapidjson::Value* list = Core::JsonArchive::FindMember(root, kEntitiesKey);
+    if (list == nullptr) return;
+    if (!list->IsArray()) {
+      Core::NoteNotTaken("\"{0}\" is {1}, not an array; no entity is loaded", kEntitiesKey,
+                         Core::JsonKindName(*list));
+      return;
+    }
+    const std::size_t before = entities.size();
+    for (rapidjson::SizeType i = 0; i < list->Size(); ++i) {
+      u64 id = 0;
+      // A record skipped in part or whole would be lost by the next save.
+      if (!world->entityManager.ReadEntity((*list)[i], id)) {
+        Core::NoteNotTaken("record {0} of \"{1}\" was not read whole", i, kEntitiesKey);
+      }
+    }
+    const std::vector<u64> all = entities.ToVector();
+    NoteParentCycles(*world, std::vector<u64>(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+                                              all.end()));
+  });
   // Records keep every tag, Zolt::SceneDisabled too; whether the entities are disabled is the
   // scene's to say, so the tag follows the flag from here on.
   for (const u64 id : entities) {
@@ -119,7 +127,7 @@ bool Subscene::Unload() {
 
 bool Subscene::Save() {
   if (!Core::CheckMainThread("Subscene::Save")) return false;
-  if (!loaded && SceneFileExists(path)) {
+  if (!loaded && Core::PathExists(path)) {
     Core::Log::App()->error(
         "Sub-scene \"{0}\" is not loaded, so it does not hold the file's entities; not saved",
         path);
@@ -143,7 +151,7 @@ bool Subscene::Save() {
   }
   writer.EndArray();
   writer.EndObject();
-  return SaveSceneFile(archive, path, m_KeepFileOnSave, kKind);
+  return archive.SaveToFile(path, Core::FileKinds::Subscene);
 }
 
 void Subscene::Enable() {

@@ -14,12 +14,13 @@
 // become part of a prefab master leave it, each in constant time (scene/EntityList.h). Loading therefore only creates the entities; the
 // scene makes the sub-scene active while it loads (scene/Scene.h).
 //
-// Records are outside input: a record the world's reader cannot use is skipped with a warning,
-// and a file that exists but could not be read whole is copied to a backup ("<path>.bak") before
-// the sub-scene is next saved; a sub-scene that is not loaded never writes over its existing
-// file. Links read from files may form cycles or name missing parents: unloading also queues a
-// listed entity whose parent links reach no root, so nothing is left behind and no walk runs
-// forever. Main thread only.
+// Records are outside input. The file is read with Core::ReadUserFile: a record the world's
+// reader cannot use whole, an unknown key or a parent cycle is noted, and a file that exists but
+// was not read whole is kept as a backup ("<path>.bak") by the first save over it (Core::
+// SaveUserFile); a sub-scene that is not loaded never writes over its existing file. Links read
+// from files may form cycles or name missing parents: unloading also queues a listed entity
+// whose parent links reach no root, so nothing is left behind and no walk runs forever. Main
+// thread only.
 #pragma once
 #include "core/Types.h"
 #include "resources/Resource.h"
@@ -55,8 +56,6 @@ public:
 
   RTTR_ENABLE(Resource)
 
-private:
-  bool m_KeepFileOnSave = false;  // the file was there but not read whole: copy it before saving
 };
 
 // Removes the first occurrence of `entity` from the list of sub-scene `subscene` (the following

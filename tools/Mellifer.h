@@ -5,11 +5,16 @@
 //
 // The program runs without arguments from the project folder (the engine's working folder),
 // logs what it converts and exits with 1 when a file failed, 2 when there is no "Assets" folder.
-// A converted file is written beside its target and renamed over it, so a failed conversion
-// never destroys the previous good file.
+// Each source is converted in a child process of its own, so that a source that crashes or
+// hangs the importers (a node chain deep enough to overflow the stack, a skin naming a joint
+// that does not exist) fails that file alone, reported by name, and the batch goes on. A
+// converted file is written beside its target and renamed over it, so a failed conversion never
+// destroys the previous good file.
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "resources/ConvertedFiles.h"
 #include "resources/ModelData.h"
@@ -31,11 +36,15 @@ SourceKind SourceKindOf(const std::filesystem::path& file);
 // extension.
 std::filesystem::path ConvertedPathOf(const std::filesystem::path& source, SourceKind kind);
 
+// Longest time one source may take before its conversion is stopped as failed.
+inline constexpr std::chrono::seconds kSourceTimeLimit{120};
+
 // Counts of one run.
 struct ConvertReport {
-  int converted = 0;  // sources converted in this run
-  int upToDate = 0;   // sources whose converted file was newer
-  int failed = 0;     // sources that could not be converted (each logged)
+  int converted = 0;                       // sources converted in this run
+  int upToDate = 0;                        // sources whose converted file was newer
+  int failed = 0;                          // sources that could not be converted (each logged)
+  std::vector<std::string> failedSources;  // the sources that failed, "/"-separated, in walk order
 };
 
 // Converts every source under `assetsFolder` (walked depth first in name order) whose converted
@@ -58,6 +67,12 @@ bool BuildModelData(const aiScene& scene, ModelData& out, std::string& error);
 // comes with the animation subsystem; until then this writes nothing and returns true.
 bool ConvertModelAnimations(const aiScene& scene, const std::filesystem::path& source,
                             std::string& error);
+
+// Converts `source` (of `kind`) into `target` in a child process: false with `error` set when
+// the conversion fails, crashes (the signal is named) or takes longer than `timeLimit` (the child
+// is then stopped).
+bool ConvertIsolated(SourceKind kind, const std::filesystem::path& source, const std::filesystem::path& target,
+                     std::string& error, std::chrono::seconds timeLimit = kSourceTimeLimit);
 
 // Converts the image `source` into the ".tex" file `target`; false with `error` set on failure.
 bool ConvertImage(const std::filesystem::path& source, const std::filesystem::path& target,

@@ -6,11 +6,13 @@
 
 #include "core/JsonArchive.h"
 #include "core/Log.h"
+#include "core/UserFile.h"
 
 namespace Quor::AI::BTJson {
 
 void WarnKind(std::string_view owner, std::string_view key, std::string_view expected) {
-  Core::Log::App()->warn("{0}: \"{1}\" is not {2}; read as absent", owner, key, expected);
+  // Noted, so that a file read through Core::ReadUserFile counts as not read whole.
+  Core::NoteNotTaken("{0}: \"{1}\" is not {2}; read as absent", owner, key, expected);
 }
 
 const rapidjson::Value* Find(const rapidjson::Value& object, std::string_view key) {

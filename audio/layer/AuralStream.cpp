@@ -1,10 +1,15 @@
 // Ogg Vorbis checks and decoding through libvorbisfile.
 #include "audio/layer/AuralStream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
+
+#include "core/FileUtils.h"
+#include "core/UserFile.h"
 
 namespace Aural::Detail {
 
@@ -80,12 +85,16 @@ void DownmixWeights(int channels, float* left, float* right) {
 }  // namespace
 
 Result ProbeOgg(const std::string& path, StreamInfo* info, std::string* reason) {
-  if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    *reason = "it cannot be opened";
-    return Result::ERR_FILE_NOTFOUND;
+  // Only a regular file within the size limit of sounds: a FIFO or a device would block the
+  // decoder or never end.
+  u64 size = 0;
+  std::string problem;
+  const int probe = Core::OpenRegularFile(path, Core::FileKinds::Sound.maxBytes, size, problem);
+  if (probe < 0) {
+    *reason = problem.empty() ? std::string("it cannot be opened") : problem;
+    return problem.empty() ? Result::ERR_FILE_NOTFOUND : Result::ERR_FILE_BAD;
   }
+  ::close(probe);
   OggVorbis_File file;
   const int opened = ov_fopen(path.c_str(), &file);
   if (opened != 0) {

@@ -22,6 +22,7 @@
 
 #include "core/FileUtils.h"
 #include "core/JsonArchive.h"
+#include "core/UserFile.h"
 #include "ecs/EcsContext.h"
 #include "ecs/Entity.h"
 #include "engine/Engine.h"
@@ -231,6 +232,52 @@ TEST_F(DemoProjectTest, TheDemoFilesAreWhatTheEngineWrites) {
     EXPECT_EQ(kept.text, made) << relative << " differs from what the engine writes (QUOR_WRITE_DEMO=1 rewrites it)";
   }
   EXPECT_EQ(files, 11);  // six settings files, two scene files, three sidecars
+}
+
+// The other half of the golden files: the demo's settings files read back and written again are
+// the same bytes, and nothing in the demo's files is noted as not read. (The sub-scene's records
+// are read whole, but not written back byte for byte: a Transform's setters derive its rotation
+// again from the Euler angles read after it, which moves the last bits of some floats.)
+TEST_F(DemoProjectTest, TheDemoFilesReadBackIntoTheSameBytes) {
+  const fs::path source = QUOR_DEMO_ASSETS;
+  fs::copy(source / "Config", "Assets/Config", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  struct Settings {
+    const char* file;
+    bool (*roundTrip)();
+  };
+  const Settings settings[] = {
+      {"Config.ini", [] { Config c; return c.Load() && c.Save(); }},
+      {"General.ini", [] { GeneralSettings g; return g.Load() && g.Save(); }},
+      {"Renderer.ini", [] { RenderSettings r; return LoadRenderSettings(r) && SaveRenderSettings(r); }},
+      {"Editor.ini", [] { EditorSettings e; return e.Load() && e.Save(); }},
+      {"Audio.ini", [] { AudioSettings a; return a.Load() && a.Save(); }},
+      {"Collision.ini", [] { PhysicsWorld physics; physics.SaveSettings(); return true; }},
+  };
+  for (const Settings& f : settings) {
+    ASSERT_TRUE(f.roundTrip()) << f.file;
+    EXPECT_EQ(Core::ReadFileToString(std::string("Assets/Config/") + f.file).text,
+              Core::ReadFileToString((source / "Config" / f.file).string()).text)
+        << f.file;
+    EXPECT_FALSE(fs::exists(std::string("Assets/Config/") + f.file + ".bak")) << f.file << " was read whole";
+  }
+
+  // The sub-scene's records into a world and out again.
+  const std::string subscene = Core::ReadFileToString((source / "Scenes/Playground.subscene").string()).text;
+  Zolt::EcsContext ecs;
+  ecs.registry.RegisterComponentTypes();
+  Zolt::World* world = ecs.ActiveWorld();
+  ASSERT_TRUE(Core::WriteStringToFile(subscene, "Assets/Scenes/Playground.subscene"));
+  std::vector<u64> ids;
+  const Core::UserFileRead read = Core::ReadUserFile(
+      "Assets/Scenes/Playground.subscene", Core::FileKinds::Subscene, [&](const rapidjson::Document& root) {
+        for (const rapidjson::Value& record : root["Entities"].GetArray()) {
+          u64 id = 0;
+          EXPECT_TRUE(world->entityManager.ReadEntity(record, id));
+          ids.push_back(id);
+        }
+      });
+  EXPECT_EQ(read.status, Core::FileReadStatus::ReadWhole);
+  EXPECT_EQ(ids.size(), 8u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // File utilities on a temporary folder, and the file-name and extension table.
 #include "core/FileUtils.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -136,15 +138,41 @@ TEST(FileNameCheckTest, RefusesNamesThatLeaveTheirFolderOrCannotBeShown) {
   }
 }
 
-TEST_F(FileUtilsTest, BackupTakesTheFirstFreeName) {
-  const std::string file = (root / "Level.subscene").string();
-  Touch(file);
-  Touch(file + ".bak");
-  const std::string backup = Core::CopyToBackup(file);
-  EXPECT_EQ(backup, file + ".bak2");
-  EXPECT_TRUE(fs::exists(file)) << "the file stays until its owner replaces it";
-  EXPECT_TRUE(fs::exists(backup));
-  EXPECT_TRUE(Core::CopyToBackup((root / "missing").string()).empty());
+// Only regular files are read, and none larger than asked: a FIFO or a device would block or
+// never end, and a huge file would be allocated whole.
+TEST_F(FileUtilsTest, ReadsOnlyRegularFilesWithinTheLimit) {
+  const fs::path fifo = root / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const fs::path zero = root / "zero";
+  fs::create_symlink("/dev/zero", zero);
+  const fs::path big = root / "big";
+  std::ofstream(big) << std::string(5000, 'x');
+  struct Case {
+    fs::path path;
+    u64 limit;
+    const char* problem;
+  };
+  for (const Case& c : {Case{fifo, 1 << 20, "a FIFO"}, Case{zero, 1 << 20, "a character device"},
+                        Case{root, 1 << 20, "a folder"}, Case{big, 4999, "more than the 4999"}}) {
+    const Core::FileReadResult r = Core::ReadFileToString(c.path.string(), c.limit);
+    EXPECT_FALSE(r.success) << c.path;
+    EXPECT_FALSE(r.missing) << c.path;
+    EXPECT_NE(r.problem.find(c.problem), std::string::npos) << r.problem;
+  }
+  const Core::FileReadResult whole = Core::ReadFileToString(big.string(), 5000);
+  EXPECT_TRUE(whole.success);
+  EXPECT_EQ(whole.text.size(), 5000u);
+  EXPECT_TRUE(Core::ReadFileToString((root / "missing").string()).missing);
+}
+
+// A name holding "\" would read as a path ("a\..\..\x" climbing out of its folder): the walks
+// skip it.
+TEST_F(FileUtilsTest, WalksSkipNamesHoldingABackslash) {
+  Touch(root / "Textures" / "a\\..\\..\\..\\Escape.tex");
+  Touch(root / "Textures" / "Wood.tex");
+  std::vector<fs::path> seen;
+  ASSERT_TRUE(Core::ForEachFileRecursive(root, [&](const fs::path& p) { seen.push_back(p); }));
+  EXPECT_EQ(Names(seen), (std::vector<std::string>{"Textures/Wood.tex"}));
 }
 
 TEST(PathTest, NormalizePathTurnsBackslashesIntoSlashes) {

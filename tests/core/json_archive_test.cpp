@@ -19,6 +19,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/Math.h"
+#include "core/UserFile.h"
 #include "tests/core/support/ArchiveFixtures.h"
 
 namespace fs = std::filesystem;
@@ -465,6 +466,36 @@ protected:
   fs::path root;
 };
 
+// Read through Core::ReadUserFile, every part of a file the walk cannot take is noted, so the
+// file counts as not read whole; what it takes whole (nulls included) is not.
+TEST_F(JsonArchiveFileTest, EveryPartTheWalkCannotTakeIsNoted) {
+  struct Case {
+    const char* text;
+    std::size_t notes;
+  };
+  const Case cases[] = {
+      {R"({"count": 3, "label": "x", "point": {"x": 1.0}, "shape": "MESH", "count2": null})", 1},
+      {R"({"count": 3, "label": "x", "point": {"x": 1.0}, "shape": "MESH", "precise": null})", 0},
+      {R"({"cuont": 3})", 1},                            // a misspelt key
+      {R"({"secret": 5})", 1},                           // a key the archive never reads
+      {R"({"small": 300, "big": -1})", 2},                // out of range
+      {R"({"shape": "NOPE"})", 1},                       // an unknown enumerator
+      {R"({"count": "many", "flag": 1})", 2},            // wrong kinds
+      {R"({"point": {"x": 1.0, "w": 2.0}})", 1},         // an unknown key of a nested object
+      {R"({"scores": [{"Key": "a"}, {"Key": "b", "Value": 2}]})", 1},
+      {R"({"count": 1, "count": 2})", 1},                // a duplicate key
+  };
+  const std::string path = Path("fixture.json");
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Core::WriteStringToFile(c.text, path));
+    Fixture f;
+    const Core::UserFileRead read = Core::ReadUserFile(
+        path, Core::FileKinds::Json, [&](const rapidjson::Document& root) { Core::JsonArchive::ReadObject(root, f); });
+    EXPECT_EQ(read.notTaken.size(), c.notes) << c.text;
+    EXPECT_EQ(read.status, c.notes == 0 ? Core::FileReadStatus::ReadWhole : Core::FileReadStatus::ReadInPart);
+  }
+}
+
 TEST_F(JsonArchiveFileTest, SaveReplacesTheFileAndLeavesNoTemporary) {
   const std::string path = Path("data.json");
   ASSERT_TRUE(Core::WriteStringToFile("old contents that are longer than the new ones", path));
@@ -495,7 +526,7 @@ TEST_F(JsonArchiveFileTest, FailedSaveIsReportedAndKeepsWhatWasThere) {
   // A folder that does not exist.
   EXPECT_FALSE(archive.SaveToFile(Path("missing/data.json")));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"taken"}));
-  EXPECT_NE(log.Text().find("Cannot save " + Path("taken")), std::string::npos);
+  EXPECT_NE(log.Text().find("Cannot save JSON file \"" + Path("taken") + "\""), std::string::npos);
 
   // An unfinished text is not saved over a good file.
   ASSERT_TRUE(Core::WriteStringToFile("{}", Path("good.json")));

@@ -15,11 +15,14 @@
 
 #include "core/Event.h"
 #include "core/FileUtils.h"
+#include "ecs/Archetype.h"
 #include "ecs/Entity.h"
+#include "ecs/World.h"
 #include "editor/EditorSystem.h"
 #include "engine/EngineEvents.h"
 #include "platform/KeyCodes.h"
 #include "scene/PlayEvents.h"
+#include "scene/Prefab.h"
 #include "tests/engine/support/FakeWindow.h"
 
 namespace fs = std::filesystem;
@@ -304,17 +307,33 @@ TEST_F(EngineTest, AMissingAssetsFolderIsLoggedAndTheEngineStillStartsAndStops) 
   EXPECT_EQ(scheduler.ThreadCount(), 0u);
 }
 
-TEST_F(EngineTest, ATemporaryPrefabFolderThatCannotBeRemovedIsLoggedAndTheSettingsAreStillSaved) {
+// The temporary prefab folder is the engine's: at shutdown it removes the prefabs it made there,
+// but a file it did not put there (one a user dropped in, one there before start-up, a folder) is
+// kept with the folder under a backup name, each named in a warning; the settings are still saved.
+TEST_F(EngineTest, TheTemporaryPrefabFolderLosesOnlyTheEnginesOwnFiles) {
   project.Write("Assets/Config/Config.ini", R"({"Console": false})");
+  project.Write("Assets/Prefab/Temp/Before.prefab", "{}");
   Start();
-  project.Write("Assets/Prefab/Temp/1234.prefab", "{}");
+  Zolt::World* world = engine->World();
+  const u64 entity = world->entityManager.GetBaseArchetype()->CreateEntity(0);
+  ASSERT_NE(CreatePrefab(entity, "1234", kTempPrefabFolder), 0u);
+  ASSERT_TRUE(project.Exists("Assets/Prefab/Temp/1234.prefab"));
+  project.Write("Assets/Prefab/Temp/Mine.txt", "the user's");
   fs::create_directories("Assets/Prefab/Temp/Kept");
   Stop();
-  EXPECT_FALSE(project.Exists("Assets/Prefab/Temp/1234.prefab"));
-  EXPECT_TRUE(project.Exists("Assets/Prefab/Temp/Kept"));
-  bool logged = false;
-  for (const std::string& e : timeline.With("log CORE: Could not remove the folder \"Assets/Prefab/Temp/\"")) logged = !e.empty();
-  EXPECT_TRUE(logged);
+  EXPECT_FALSE(project.Exists("Assets/Prefab/Temp"));
+  EXPECT_FALSE(project.Exists("Assets/Prefab/Temp.bak/1234.prefab"));
+  EXPECT_FALSE(project.Exists("Assets/Prefab/Temp.bak/1234.prefab.meta"));
+  EXPECT_EQ(Core::ReadFileToString("Assets/Prefab/Temp.bak/Mine.txt").text, "the user's");
+  EXPECT_TRUE(project.Exists("Assets/Prefab/Temp.bak/Before.prefab"));
+  EXPECT_TRUE(project.Exists("Assets/Prefab/Temp.bak/Kept"));
+  for (const char* name : {"Before.prefab", "Mine.txt", "Kept"}) {
+    EXPECT_FALSE(timeline.With("log CORE: \"Assets/Prefab/Temp/" + std::string(name) +
+                               "\" was not put in the temporary prefab folder by the engine; it is kept in "
+                               "\"Assets/Prefab/Temp.bak\"")
+                     .empty())
+        << name;
+  }
   EXPECT_EQ(WrittenFiles(), "files Collision.ini General.ini Audio.ini");
 }
 

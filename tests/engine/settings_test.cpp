@@ -218,7 +218,7 @@ TEST_F(SettingsTest, DefaultsWithoutFiles) {
   LogCapture log;
   EXPECT_FALSE(Config().Save());  // no folder: reported, not created
   EXPECT_FALSE(fs::exists("Assets"));
-  EXPECT_NE(log.Text().find("Cannot save Assets/Config/Config.ini"), std::string::npos);
+  EXPECT_NE(log.Text().find("Cannot save Settings file \"Assets/Config/Config.ini\""), std::string::npos);
 }
 
 TEST_F(SettingsTest, EachFileHasItsExactText) {
@@ -325,7 +325,8 @@ TEST_F(SettingsTest, UnreadableFileIsNeitherReadNorLost) {
       const std::string backup = std::string(f.path) + ".bak";
       EXPECT_EQ(Read(backup), bad.text);  // the user's file, kept beside the new one
       EXPECT_EQ(Read(f.path), f.defaultText);
-      EXPECT_NE(log.Text().find(std::string("Settings file ") + f.path + " could not be read; kept as " + backup),
+      EXPECT_NE(log.Text().find(std::string("Settings file \"") + f.path +
+                                "\" was not read whole when it was loaded; it is kept as \"" + backup + "\""),
                 std::string::npos)
           << log.Text();
 
@@ -334,11 +335,50 @@ TEST_F(SettingsTest, UnreadableFileIsNeitherReadNorLost) {
       EXPECT_FALSE(fs::exists(backup + "2"));
       // A later unreadable file never replaces the earlier backup.
       Write(f.path, "{");
+      EXPECT_FALSE(f.loadFresh(state));
       ASSERT_TRUE(f.saveDefaults());
       EXPECT_EQ(Read(backup), bad.text);
       EXPECT_EQ(Read(backup + "2"), "{");
     }
   }
+}
+
+// A file that parses but is not read whole (a misspelt key, a value of the wrong kind, a
+// duplicate key) gives what it can; the first save keeps it as a backup and logs that, the next
+// one keeps no second copy.
+TEST_F(SettingsTest, PartlyReadFileIsKeptByTheFirstSave) {
+  struct Case {
+    const char* path;
+    const char* text;
+    bool (*load)();
+    bool (*save)();
+  };
+  static GeneralSettings general;
+  static AudioSettings audio;
+  static Config config;
+  const Case cases[] = {
+      {kGeneralSettingsFile, R"({"Tags": ["Default"], "Layer": ["Default", "Water"]})", [] { return general.Load(); },
+       [] { return general.Save(); }},
+      {kAudioSettingsFile, R"({"MasterVolum": 0.5, "SFXMute": true})", [] { return audio.Load(); },
+       [] { return audio.Save(); }},
+      {kConfigFile, R"({"Title": "Mine", "Width": "wide", "Title": "Other"})", [] { return config.Load(); },
+       [] { return config.Save(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Write(c.path, c.text);
+    LogCapture log;
+    EXPECT_TRUE(c.load()) << "what can be read is taken";
+    EXPECT_NE(log.Text().find("was not read whole"), std::string::npos) << log.Text();
+    ASSERT_TRUE(c.save());
+    EXPECT_EQ(Read(std::string(c.path) + ".bak"), c.text);
+    ASSERT_TRUE(c.save());
+    EXPECT_FALSE(fs::exists(std::string(c.path) + ".bak2"));
+  }
+  EXPECT_TRUE(audio.SFXMute);
+  EXPECT_EQ(audio.MasterVolume, 1.0f);
+  EXPECT_EQ(config.Title, "Mine");
+  EXPECT_EQ(general.Layers.size(), 0u) << "the file's layers were under a misspelt key";
 }
 
 TEST_F(SettingsTest, UnreadableGeneralFileKeepsTheCurrentLayers) {
@@ -415,7 +455,7 @@ TEST_F(SettingsTest, LayersStopAt256) {
   EXPECT_EQ(general.Layers.size(), 256u);
   EXPECT_EQ(general.Layers.at(0), "Default");  // index 0 is not taken over
   EXPECT_EQ(general.layerIndices.at("Extra"), 0);
-  EXPECT_NE(log.Text().find("Layer \"Extra\" not added"), std::string::npos);
+  EXPECT_NE(log.Text().find("layer \"Extra\" not added"), std::string::npos);
 }
 
 }  // namespace

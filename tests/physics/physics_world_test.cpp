@@ -88,13 +88,27 @@ TEST_F(PhysicsWorldTest, WithoutAFileTheDefaultsAreWritten) {
   EXPECT_TRUE(root["CollisionMatrix"]["Matrix"].GetArray().Empty());
 }
 
-TEST_F(PhysicsWorldTest, ABrokenFileKeepsTheDefaults) {
-  for (const char* text : {"{ not json", "[1, 2]", R"({"Gravity": "down", "CollisionMatrix": {"Matrix": [7, {"Key": "x"}]}})"}) {
+// A file that does not parse, or parses with parts that cannot be taken, keeps the defaults of
+// what it could not give, and the save at shutdown keeps it as a backup before writing.
+TEST_F(PhysicsWorldTest, ABrokenFileKeepsTheDefaultsAndIsKeptByTheSave) {
+  const std::string base = std::string(kCollisionSettingsFile) + ".bak";
+  const char* const texts[] = {"{ not json", "[1, 2]",
+                               R"({"Gravity": "down", "CollisionMatrix": {"Matrix": [7, {"Key": "x"}]}})",
+                               R"({"Gravity": {"x": 0.0, "y": -2.0, "z": 0.0}, "CollisionMatrx": {"Matrix": []}})",
+                               R"({"CollisionMatrix": {"Matrix": [{"Key": 300, "Value": [1]}]}})"};
+  int n = 0;
+  for (const char* text : texts) {
     SCOPED_TRACE(text);
     ASSERT_TRUE(Core::WriteStringToFile(text, kCollisionSettingsFile));
-    PhysicsWorld world;
-    EXPECT_FLOAT_EQ(world.settings.Gravity.y, -9.81f);
-    EXPECT_LE(world.matrix.Matrix.size(), 1u);
+    {
+      PhysicsWorld world;
+      EXPECT_FLOAT_EQ(world.settings.Gravity.y, n == 3 ? -2.0f : -9.81f);
+      EXPECT_LE(world.matrix.Matrix.size(), 1u);
+      world.SaveSettings();
+    }
+    ++n;
+    EXPECT_EQ(Core::ReadFileToString(base + (n == 1 ? "" : std::to_string(n))).text, text);
+    EXPECT_FALSE(fs::exists(base + std::to_string(n + 1))) << "kept once, not at each save";
   }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <rttr/type>
 
+#include "core/JsonArchive.h"
 #include "core/Log.h"
 #include "ecs/Archetype.h"
 #include "ecs/ComponentFamily.h"
@@ -191,13 +192,33 @@ TEST_F(ResourceHandleTest, CountsFollowEveryCopyMoveAssignmentAndRelease) {
   }
 }
 
-TEST_F(ResourceHandleTest, FillTakesTheResourcesOwnExtension) {
-  ResourceHandle handle(".tex");
-  EXPECT_EQ(handle.Extension, ".tex");
-  EXPECT_EQ(handle.Get<Resource>(), nullptr);
-  handle.SetGUID(kA);
-  EXPECT_EQ(handle.Extension, ".model");
-  EXPECT_EQ(handle.GetGUID(), kA);
+// A slot of one kind refuses a resource of another (a model slot naming a texture, as a
+// damaged file may): a warning, no reference, no count, and the slot's own extension, so the
+// value is never written back with the wrong one. A handle of no kind takes any resource's.
+TEST_F(ResourceHandleTest, ASlotRefusesAResourceOfAnotherKind) {
+  TestSupport::LogCapture app(Core::Log::App());
+  ResourceHandle model(".model");
+  model.SetGUID(kT);
+  EXPECT_TRUE(app.Has(spdlog::level::warn,
+                      "GUID 1003 is \"Assets/T.tex\", not a \".model\" asset; the \".model\" slot stays empty"));
+  EXPECT_EQ(model.Get<Resource>(), nullptr);
+  EXPECT_EQ(model.GetGUID(), kT);
+  EXPECT_EQ(Count(kT), 0);
+  // Read from a file that names the texture's extension too: the slot keeps its own.
+  Core::JsonArchive in;
+  ASSERT_TRUE(in.LoadFromString(R"({"Extension": ".tex", "GUID": 1003})"));
+  Core::JsonArchive::ReadObject(in.GetDocument(), model);
+  EXPECT_EQ(model.Extension, ".model");
+  EXPECT_EQ(Count(kT), 0);
+  Core::JsonArchive out;
+  out.WriteObject(model);
+  EXPECT_NE(out.GetString().find("\"Extension\": \".model\""), std::string::npos) << out.GetString();
+  // The right kind is taken, and a copy keeps the slot's kind.
+  model.SetGUID(kA);
+  EXPECT_EQ(model.Get<Model>(), manager.FindResource(kA));
+  ResourceHandle copy = model;
+  copy.SetGUID(kT);
+  EXPECT_EQ(copy.Get<Resource>(), nullptr);
   const ResourceHandle fromGuid = ResourceHandle::ConstructFromGUID(kT);
   EXPECT_EQ(fromGuid.Extension, ".tex");
   EXPECT_EQ(Count(kT), 1);

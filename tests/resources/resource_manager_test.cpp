@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Log.h"
+#include "core/UserFile.h"
 #include "engine/Engine.h"
 #include "engine/ResourceTypeTable.h"
 #include "resources/ResourceHandle.h"
@@ -218,19 +220,17 @@ TEST_F(ResourceManagerTest, CopiedAssetWithItsMetaGetsANewGuid) {
   EXPECT_EQ(assets.Read("Assets/A.tex.meta"), MetaText(42, 1, {7}));
 }
 
-TEST_F(ResourceManagerTest, UnreadableMetaIsKeptAsABackupAndTheAssetRegistersAsNew) {
+// A ".meta" file whose GUID cannot be used: its asset registers as a new file at once, and the
+// file is kept as a backup before the new one replaces it.
+TEST_F(ResourceManagerTest, MetaWithoutAUsableGuidIsKeptAsABackupAndTheAssetRegistersAsNew) {
   const char* const texts[] = {
-      "{\"GUID\": 12",                             // not JSON
-      "[12]",                                      // not an object
-      "{\"Version\": 1}",                          // no GUID
-      "{\"GUID\": 0}",                             // GUID 0 means none
-      "{\"GUID\": \"12\"}",                        // a string
-      "{\"GUID\": -12}",                           // negative
-      "{\"GUID\": 12.5}",                          // a fraction
-      "{\"GUID\": 12, \"Priority\": \"high\"}",    // priority of the wrong kind
-      "{\"GUID\": 12, \"Priority\": -1}",          // negative priority
-      "{\"GUID\": 12, \"Dependencies\": 3}",       // not an array
-      "{\"GUID\": 12, \"Dependencies\": [1, -2]}"  // an element that is no GUID
+      "{\"GUID\": 12",       // not JSON
+      "[12]",                 // not an object
+      "{\"Version\": 1}",     // no GUID
+      "{\"GUID\": 0}",        // GUID 0 means none
+      "{\"GUID\": \"12\"}",   // a string
+      "{\"GUID\": -12}",      // negative
+      "{\"GUID\": 12.5}",     // a fraction
   };
   int n = 0;
   for (const char* text : texts) {
@@ -245,8 +245,70 @@ TEST_F(ResourceManagerTest, UnreadableMetaIsKeptAsABackupAndTheAssetRegistersAsN
     EXPECT_EQ(Find(guid)->priority, 3);
     EXPECT_EQ(assets.Read(path + ".meta.bak"), text);
     EXPECT_EQ(assets.Read(path + ".meta"), MetaText(guid, 3));
-    EXPECT_TRUE(app.Has(spdlog::level::warn, "\"" + path + ".meta\" cannot be read"));
-    EXPECT_TRUE(app.Has(spdlog::level::warn, "It is kept as \"" + path + ".meta.bak\""));
+    EXPECT_TRUE(app.Has(spdlog::level::warn, "Meta file \"" + path + ".meta\""));
+    EXPECT_TRUE(app.Has(spdlog::level::warn, "it is kept as \"" + path + ".meta.bak\""));
+  }
+}
+
+// A ".meta" file whose GUID is good but which is not read whole (a misspelt key, a value of the
+// wrong kind or out of range): the asset keeps its GUID and takes what can be read; the file is
+// kept as a backup by the first save over it, and only then.
+TEST_F(ResourceManagerTest, MetaReadInPartKeepsItsGuidAndIsKeptByTheFirstSave) {
+  struct Case {
+    const char* text;
+    u8 priority;
+    std::vector<u64> dependencies;
+  };
+  const Case cases[] = {
+      {"{\"GUID\": 12, \"Priorty\": 2}", 0, {}},                   // a misspelt key
+      {"{\"GUID\": 12, \"Priority\": \"high\"}", 0, {}},            // priority of the wrong kind
+      {"{\"GUID\": 12, \"Priority\": -1}", 0, {}},                  // negative priority
+      {"{\"GUID\": 12, \"Priority\": 9}", 4, {}},                   // out of range: loads at 4
+      {"{\"GUID\": 12, \"Dependencies\": 3}", 0, {}},               // not an array
+      {"{\"GUID\": 12, \"Dependencies\": [1, -2]}", 0, {1}},         // an element that is no GUID
+      {"{\"GUID\": 12, \"Priority\": 1, \"Priority\": 2}", 1, {}},  // a duplicate key
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string path = "Assets/p" + std::to_string(n++) + ".tex";
+    assets.Write(path);
+    assets.Write(path + ".meta", c.text);
+    const u64 guid = manager.CreateResource(path);
+    ASSERT_EQ(guid, 12u);
+    EXPECT_EQ(Find(guid)->priority, c.priority);
+    EXPECT_EQ(Find(guid)->dependencies, std::set<u64>(c.dependencies.begin(), c.dependencies.end()));
+    EXPECT_EQ(assets.Read(path + ".meta"), c.text) << "not written at registration";
+    manager.WriteMeta(guid);
+    EXPECT_EQ(assets.Read(path + ".meta.bak"), c.text);
+    EXPECT_EQ(assets.Read(path + ".meta"), MetaText(12, c.priority, c.dependencies));
+    manager.WriteMeta(guid);
+    EXPECT_FALSE(assets.Exists(path + ".meta.bak2"));
+    manager.DeleteResource(guid);
+  }
+}
+
+// When no backup name is free, a ".meta" file that was not read whole is never written over:
+// the asset keeps the GUID the file gives, or runs this session with a new one.
+TEST_F(ResourceManagerTest, MetaThatCannotBeKeptIsNeverWrittenOver) {
+  int n = 0;
+  for (const char* text : {"{\"GUID\": 12, \"Priorty\": 2}", "{\"GUID\": 12"}) {
+    SCOPED_TRACE(text);
+    const std::string path = "Assets/k" + std::to_string(n++) + ".tex";
+    assets.Write(path);
+    assets.Write(path + ".meta", text);
+    for (int b = 1; b <= Core::kBackupNames; ++b) {
+      assets.Write(path + ".meta.bak" + (b == 1 ? std::string() : std::to_string(b)), "taken");
+    }
+    TestSupport::LogCapture app(Core::Log::App());
+    const u64 guid = manager.CreateResource(path);
+    ASSERT_NE(guid, 0u);
+    EXPECT_EQ(guid == 12u, text[std::strlen(text) - 1] == '}') << "a readable GUID is kept";
+    manager.WriteMeta(guid);
+    EXPECT_EQ(assets.Read(path + ".meta"), text);
+    EXPECT_TRUE(app.Has(spdlog::level::err, "no backup name is free"));
+    EXPECT_EQ(assets.Read(path + ".meta.bak"), "taken");
+    manager.DeleteResource(guid);
   }
 }
 

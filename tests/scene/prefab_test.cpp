@@ -272,42 +272,77 @@ TEST_F(PrefabTest, InstancesOfDisabledEntitiesAndSubscenesAreNotVisitedNorRevert
 }
 
 // Prefab file text -> what loading it makes.
-struct UnreadCase {
+struct DamageCase {
   const char* name;
   std::string text;
-  bool makesMaster;
+  bool makesMaster;      // a master is made (and saved back over the file, after a backup)
+  std::size_t treeSize;  // the master's tree, when it is made
 };
 
-TEST_F(PrefabTest, AFileNotReadWholeIsNeverSavedOver) {
+// Damaged prefab files, as users make them by hand: none is saved over without its original
+// being kept (as a backup, once) or left in place, and each says what it did not take.
+TEST_F(PrefabTest, ADamagedFileIsNeverSavedOverWithoutABackup) {
   const u64 root = Tree("Crate", {0, 0, 0});
-  std::vector<u64> ids{root};
-  for (const u64 c : ChildrenOf(root)) ids.push_back(c);
   ASSERT_TRUE(Zolt::World::AddComponent<Zolt::MasterPrefab>(world, root));
-  std::string partial = PrefabText(ids);
-  for (const u64 id : ids) world->entityManager.DestroyEntityNow(id);
-  // The last descendant's id spoilt by hand: the file holds more than loading makes of it.
-  partial.replace(partial.rfind(std::to_string(ids[2])), std::to_string(ids[2]).size(), "\"x\"");
-  const UnreadCase cases[] = {
-      {"not JSON", "{\"Prefab\": [", false},
-      {"not an array", R"({"Prefab": 12})", false},
-      {"master unreadable", R"({"Prefab": [{"EntityGUID": "root"}]})", false},
-      {"a descendant unreadable", partial, true},
+  const std::vector<u64> tree = TreeOfIds(root);  // root, then its two children
+  const u64 other = At("Other", {0, 0, 0});
+  ASSERT_TRUE(Zolt::World::AddComponent<Zolt::MasterPrefab>(world, other));
+  const std::string whole = PrefabText(tree);
+  std::string spoilt = whole;  // the last descendant's id spoilt by hand
+  spoilt.replace(spoilt.rfind(std::to_string(tree[2])), std::to_string(tree[2]).size(), "\"x\"");
+  const std::string childFirst = PrefabText({tree[1], tree[0], tree[2]});
+  const std::string twoMasters = PrefabText({tree[0], tree[1], tree[2], other});
+  Zolt::World::GetComponent<Quor::Children>(world, tree[2])->Parent = tree[2];  // parented to itself
+  const std::string selfParent = PrefabText(tree);
+  Zolt::World::GetComponent<Quor::Children>(world, tree[2])->Parent = tree[0];
+  for (const u64 id : tree) world->entityManager.DestroyEntityNow(id);
+  world->entityManager.DestroyEntityNow(other);
+  const u64 bystander = At("Bystander", {0, 0, 0});  // an entity of the scene
+  std::string reachesOut = whole;  // the master's first child link names the bystander
+  const std::size_t link = reachesOut.find("\"Child\"");
+  ASSERT_NE(link, std::string::npos);
+  const std::size_t num = reachesOut.find(std::to_string(tree[1]), link);
+  ASSERT_NE(num, std::string::npos);
+  reachesOut.replace(num, std::to_string(tree[1]).size(), std::to_string(bystander));
+
+  const DamageCase cases[] = {
+      {"not JSON", "{\"Prefab\": [", false, 0},
+      {"not an array", R"({"Prefab": 12})", false, 0},
+      {"master unreadable", R"({"Prefab": [{"EntityGUID": "root"}]})", false, 0},
+      {"misspelt key", R"({"Prefabs": []})", false, 0},
+      {"a descendant unreadable", spoilt, true, 2},
+      {"a child record first", childFirst, true, 3},
+      {"a second master record", twoMasters, true, 3},
+      {"a child parented to itself", selfParent, true, 2},
+      {"a child link that names an entity of the scene", reachesOut, true, 1},
   };
   u64 guid = kPrefab;
-  for (const UnreadCase& c : cases) {
+  for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string("Assets/Prefab/") + std::to_string(guid) + ".prefab";
     AddFile(path, c.text, guid);
+    TestSupport::LogCapture log(Core::Log::App());
     resources->LoadResource(guid, false);
     const std::shared_ptr<Prefab> prefab = PrefabOf(guid);
+    EXPECT_TRUE(log.Has(spdlog::level::warn, path));
     EXPECT_EQ(prefab->Entity != 0, c.makesMaster);
-    TestSupport::LogCapture log(Core::Log::App());
+    if (c.makesMaster) {
+      EXPECT_EQ(TreeOfIds(prefab->Entity).size(), c.treeSize);
+      EXPECT_EQ(prefab->Entity, tree[0]);
+    }
     SaveAllPrefabs();
-    EXPECT_EQ(folder->Read(path), c.text);
-    resources->UnloadResource(guid, false);  // saves on the way out: refused too
+    resources->UnloadResource(guid, false);  // saves once more on the way out
     world->entityManager.FlushDestroyedEntities();
-    EXPECT_EQ(folder->Read(path), c.text);
-    EXPECT_TRUE(log.Has(spdlog::level::err, "not saved over"));
+    if (c.makesMaster) {
+      EXPECT_EQ(folder->Read(path + ".bak"), c.text);
+      EXPECT_FALSE(folder->Exists(path + ".bak2")) << "kept once, not at every save";
+      EXPECT_EQ(RecordIds(path, "Prefab").front(), tree[0]) << "saved with the master first";
+    } else {
+      EXPECT_EQ(folder->Read(path), c.text) << "nothing to save: left as it is";
+    }
+    EXPECT_TRUE(world->entityManager.EntityExists(bystander));
+    for (const u64 id : tree) EXPECT_FALSE(world->entityManager.EntityExists(id)) << id;
+    EXPECT_FALSE(world->entityManager.EntityExists(other));
     ++guid;
   }
   // Registered without a file: loading makes no master and saving makes no empty file.

@@ -4,6 +4,7 @@
 #include "scene/Subscene.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -153,8 +154,11 @@ TEST_F(SubsceneTest, LinksThatLoopOrNameMissingParentsNeitherHangNorLeaveEntitie
     ASSERT_TRUE(Zolt::World::AddComponent<Quor::Parent>(world, parent));
     Zolt::World::GetComponent<Quor::Parent>(world, parent)->Child = child;
   }
+  TestSupport::LogCapture log(Core::Log::App());
   LoadFrom({a, b, c});
   ASSERT_EQ(AllEntities().size(), 3u);
+  EXPECT_TRUE(log.Has(spdlog::level::warn, "the parent links of entity " + std::to_string(a) + " form a cycle"));
+  EXPECT_FALSE(log.Has(spdlog::level::warn, "the parent links of entity " + std::to_string(c)));
 
   ASSERT_TRUE(Sub()->Save());  // the walks of writing stay bounded too
   ASSERT_TRUE(Sub()->Unload());
@@ -192,24 +196,49 @@ TEST_F(SubsceneTest, UnloadingDeepChainsQueuesEachRootOnceAndLeavesNothing) {
   EXPECT_TRUE(AllEntities().empty());
 }
 
-TEST_F(SubsceneTest, RecordsThatCannotBeReadAreKeptInACopyOfTheFile) {
+// A record the reader cannot take whole (a second record whose id is text, a misspelt key in a
+// record, in its data or in a component, a key given twice) is noted; the first save keeps the
+// file as a backup, and only the first.
+TEST_F(SubsceneTest, RecordsThatCannotBeReadWholeAreKeptInACopyOfTheFile) {
   const u64 good = Create("Good");
-  std::string text = SubsceneText({good});
-  // A second record whose id is text, as a careless hand edit leaves it.
-  const std::string broken =
-      R"({"ArchetypeSignature": {"Components": [], "Tags": []}, "EntityGUID": "x", "Data": []})";
-  text.insert(text.rfind(']'), ", " + broken);
-  AddFile(kSubPath, text, kSub);
+  const std::string whole = SubsceneText({good});
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = whole;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  std::string secondRecord = whole;
+  secondRecord.insert(secondRecord.rfind(']'),
+                      R"(, {"ArchetypeSignature": {"Components": [], "Tags": []}, "EntityGUID": "x", "Data": []})");
+  const std::pair<const char*, std::string> cases[] = {
+      {"a record whose id is text", secondRecord},
+      {"a misspelt record key", replaced("\"Data\"", "\"Datum\"")},
+      {"a misspelt component", replaced("\"Transform\": {", "\"Transfrom\": {")},
+      {"a misspelt property", replaced("\"LocalPosition\"", "\"LocalPositon\"")},
+      {"a key given twice", replaced("\"Name\": \"Good\"", "\"Name\": \"Good\", \"Name\": \"Bad\"")},
+  };
   ClearWorld();
+  AddFile(kSubPath, whole, kSub);
   AddFile(kScenePath, SceneText({kSub}, kSub), kScene);
-  TestSupport::LogCapture log(Core::Log::App());
-  scenes->Init(kScene);
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    for (const char* kept : {".bak", ".bak2"}) std::filesystem::remove(std::string(kSubPath) + kept);
+    folder->Write(kSubPath, text);
+    TestSupport::LogCapture log(Core::Log::App());
+    scenes->Init(kScene);
 
-  EXPECT_EQ(Sub()->entities, std::vector<u64>{good});
-  EXPECT_TRUE(log.Has(spdlog::level::warn, "was not read whole"));
-  ASSERT_TRUE(Sub()->Save());
-  EXPECT_EQ(folder->Read(std::string(kSubPath) + ".bak"), text);
-  EXPECT_EQ(RecordIds(kSubPath, "Entities"), std::vector<u64>{good});
+    EXPECT_EQ(Sub()->entities, std::vector<u64>{good});
+    EXPECT_TRUE(log.Has(spdlog::level::warn, "was not read whole")) << name;
+    ASSERT_TRUE(Sub()->Save());
+    EXPECT_EQ(folder->Read(std::string(kSubPath) + ".bak"), text);
+    EXPECT_EQ(RecordIds(kSubPath, "Entities"), std::vector<u64>{good});
+    ASSERT_TRUE(Sub()->Save());
+    EXPECT_FALSE(folder->Exists(std::string(kSubPath) + ".bak2"));
+    resources->UnloadResource(kScene, false);
+    world->entityManager.FlushDestroyedEntities();
+    scenes->Shutdown();
+  }
 }
 
 TEST_F(SubsceneTest, AnUnloadedSubsceneDoesNotWriteOverItsFile) {

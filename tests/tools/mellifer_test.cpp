@@ -3,6 +3,7 @@
 // the previous good file when a conversion fails, and the program's exit codes.
 #include "tools/Mellifer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,34 @@ TEST_F(MelliferTest, FailedConversionKeepsThePreviousGoodFile) {
                       "Failed to convert " + Core::ToEnginePath(assets / "Checker.png")));
   EXPECT_EQ(Bytes(assets / "Checker.tex"), good);
   EXPECT_FALSE(fs::exists(assets / "Checker.tex.tmp"));
+}
+
+// Each source is converted in a child process of its own: a source that crashes the importer
+// (or is refused by it) fails alone, named in the report, and the batch converts the rest.
+TEST_F(MelliferTest, TheBatchGoesOnPastASourceThatCrashesTheImporter) {
+  WriteSampleProject();
+  TestSupport::WriteDeepGltf(assets / "Models", "Deep", 100000);
+  TestSupport::WriteMissingJointGltf(assets / "Models", "Joint");
+  std::ofstream(assets / "Models" / "Broken.obj") << "f 1 2 3\n";
+  const Mellifer::ConvertReport report = Mellifer::ConvertAssets(assets);
+  EXPECT_EQ(report.converted + report.failed, 5);
+  EXPECT_GE(report.converted, 2) << "the good sources are converted";
+  EXPECT_TRUE(fs::exists(assets / "Checker.tex"));
+  EXPECT_TRUE(fs::exists(assets / "Models" / "Cube.model"));
+  EXPECT_FALSE(fs::exists(assets / "Models" / "Deep.model"));
+  for (const std::string& name : report.failedSources) EXPECT_NE(name.find("Assets/Models/"), std::string::npos);
+  EXPECT_NE(std::find(report.failedSources.begin(), report.failedSources.end(), Core::ToEnginePath(assets / "Models" / "Deep.gltf")),
+            report.failedSources.end());
+}
+
+TEST_F(MelliferTest, ASourceThatTakesTooLongIsStoppedAndFailsAlone) {
+  WriteSamplePng(assets / "Checker.png");
+  std::string error;
+  // No conversion finishes within no time at all: the child is stopped and its source fails.
+  EXPECT_FALSE(Mellifer::ConvertIsolated(SourceKind::Image, assets / "Checker.png", assets / "Checker.tex", error,
+                                         std::chrono::seconds(0)));
+  EXPECT_NE(error.find("took longer than 0 s"), std::string::npos) << error;
+  EXPECT_TRUE(Mellifer::ConvertIsolated(SourceKind::Image, assets / "Checker.png", assets / "Checker.tex", error));
 }
 
 TEST_F(MelliferTest, TwoSourcesOfOneTextureConvertOnlyTheFirst) {

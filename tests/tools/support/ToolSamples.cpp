@@ -91,4 +91,27 @@ void WriteTwoNodeGltf(const std::filesystem::path& folder, const std::string& na
   "scene": 0)");
 }
 
+void WriteDeepGltf(const std::filesystem::path& folder, const std::string& name, int depth) {
+  std::string nodes = "\n  \"meshes\": [{\"name\": \"Tri\", \"primitives\": [{\"attributes\": {\"POSITION\": 0}, \"indices\": 3}]}],";
+  nodes += "\n  \"nodes\": [";
+  for (int i = 0; i < depth; ++i) {
+    nodes += i == 0 ? "" : ",";
+    nodes += i + 1 < depth ? "{\"children\": [" + std::to_string(i + 1) + "]}" : "{\"mesh\": 0}";
+  }
+  nodes += "],\n  \"scenes\": [{\"nodes\": [0]}],\n  \"scene\": 0";
+  WriteGltf(folder, name, nodes);
+}
+
+void WriteMissingJointGltf(const std::filesystem::path& folder, const std::string& name) {
+  WriteGltf(folder, name, R"(
+  "meshes": [{"name": "Body", "primitives": [{"attributes": {"POSITION": 0, "JOINTS_0": 1, "WEIGHTS_0": 2}, "indices": 3}]}],
+  "skins": [{"joints": [1, 7], "inverseBindMatrices": 4}],
+  "nodes": [
+    {"name": "Body", "mesh": 0, "skin": 0},
+    {"name": "Hip", "translation": [0, 1, 0]}
+  ],
+  "scenes": [{"nodes": [0, 1]}],
+  "scene": 0)");
+}
+
 }  // namespace TestSupport

@@ -21,4 +21,11 @@ void WriteSkinnedGltf(const std::filesystem::path& folder, const std::string& na
 // x = +10 and x = -10.
 void WriteTwoNodeGltf(const std::filesystem::path& folder, const std::string& name);
 
+// Writes `name`.gltf and `name`.bin: a chain of `depth` nodes, each the only child of the one
+// before, the last drawing one triangle (deep enough, it overflows the importer's stack).
+void WriteDeepGltf(const std::filesystem::path& folder, const std::string& name, int depth);
+// Writes `name`.gltf and `name`.bin: a skinned triangle whose skin names a joint node that does
+// not exist (node 7 of 2).
+void WriteMissingJointGltf(const std::filesystem::path& folder, const std::string& name);
+
 }  // namespace TestSupport
