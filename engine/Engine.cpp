@@ -31,6 +31,7 @@
 #include "scene/PlayEvents.h"
 #include "scene/Prefab.h"
 #include "scene/SceneReflection.h"
+#include "scripting/Script.h"
 #include "scripting/ScriptingResourceTypes.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +45,7 @@ void RegisterEngineReflection() {
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
   RegisterScriptingResourceReflection();
+  Quor::RegisterScriptReflection();
   RegisterAudioResourceReflection();
   RegisterAnimationResourceReflection();
   RegisterAIResourceReflection();

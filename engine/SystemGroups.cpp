@@ -63,6 +63,7 @@ Quor::ScriptingLink ScriptingLinkOf(Zolt::SystemList& list, QuorEngine& engine) 
   Quor::ScriptingLink link;
   link.world = list.world;
   link.editorShown = [&engine] { return engine.config.Editor; };
+  link.sceneManager = &engine.sceneManager;
   return link;
 }
 

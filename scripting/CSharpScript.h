@@ -1,13 +1,16 @@
-// Placeholder of the CSharpScript resource class (files ".cs", reflected name "CSharpScripts"): it
-// holds the class's place in the resource type table (resources/ResourceTypes.h) and loads and
-// unloads nothing until the resource class itself replaces this file, keeping the name
-// CSharpScript.
+// CSharpScript: the resource of one ".cs" file (type name "CSharpScripts", loaded with all
+// resources). It carries no data: the script build reads the sources itself, and a script slot
+// uses only the resource's GUID and path. Loading and unloading do nothing and succeed.
 #pragma once
 #include "resources/Resource.h"
 
-// A C# source file. It carries no data (the script compiler reads the sources itself),
-// so loading and unloading it read and free nothing.
 class CSharpScript : public Resource {
 public:
+  ~CSharpScript() override = default;
+  // Nothing to read.
+  bool Load() override { return true; }
+  // Nothing to free.
+  bool Unload() override { return true; }
+
   RTTR_ENABLE(Resource)
 };

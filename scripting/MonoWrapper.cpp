@@ -12,6 +12,7 @@
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/threads.h>
 
+#include "core/FileUtils.h"
 #include "core/Log.h"
 #include "platform/Process.h"
 
@@ -126,21 +127,30 @@ void BuildScripts() {
 }
 
 // Opens "QuorScripts.dll" in the current (script) domain; the image stays null when it cannot.
+// The file is read into memory and the image made from a copy of it, rather than mapped: the
+// build (or any other program) may then replace the file while its image is loaded without
+// pulling pages from under the runtime.
 void LoadAssembly() {
   if (!IsFile(kAssemblyFile)) return;  // nothing built yet: nothing to open
+  std::error_code ec;
+  const std::string fullPath = fs::absolute(kAssemblyFile, ec).string();
+  const Core::FileReadResult file = Core::ReadFileToString(kAssemblyFile);
+  if (!file.success || file.text.empty() || file.text.size() > 0x7fffffffu) return;
   MonoImageOpenStatus status = MONO_IMAGE_OK;
-  MonoAssembly* assembly = mono_assembly_open(kAssemblyFile, &status);
-  if (status != MONO_IMAGE_OK || assembly == nullptr) {
-    if (assembly != nullptr) mono_assembly_close(assembly);
-    return;
-  }
-  status = MONO_IMAGE_OK;
-  MonoImage* image = mono_image_open(kAssemblyFile, &status);
+  MonoImage* image = mono_image_open_from_data_with_name(const_cast<char*>(file.text.data()),
+                                                          static_cast<uint32_t>(file.text.size()), true,
+                                                          &status, false, fullPath.c_str());
   if (status != MONO_IMAGE_OK || image == nullptr) {
     if (image != nullptr) mono_image_close(image);
     return;
   }
-  scriptImage = image;
+  status = MONO_IMAGE_OK;
+  MonoAssembly* assembly = mono_assembly_load_from_full(image, fullPath.c_str(), &status, false);
+  if (status != MONO_IMAGE_OK || assembly == nullptr) {
+    mono_image_close(image);
+    return;
+  }
+  scriptImage = image;  // the open reference is the host's, closed at the next unload
 }
 
 // The text and stack of a thrown C# exception.
@@ -259,13 +269,7 @@ bool RunConstructor(MonoObject* object) {
   if (object == nullptr) return false;
   MonoMethod* ctor = mono_class_get_method_from_name(mono_object_get_class(object), ".ctor", 0);
   if (ctor == nullptr) return true;  // nothing to run (a class without a parameterless one)
-  MonoObject* exception = nullptr;
-  mono_runtime_invoke(ctor, object, nullptr, &exception);
-  if (exception != nullptr) {
-    Core::Log::App()->error("{0}", ExceptionText(exception));
-    return false;
-  }
-  return true;
+  return TryInvoke(ctor, object, nullptr);
 }
 
 MonoObject* CreateObject(const std::string& className, const std::string& ns) {
@@ -305,14 +309,22 @@ MonoString* NewString(const std::string& text) {
   return mono_string_new_len(mono_get_root_domain(), text.data(), static_cast<unsigned>(text.size()));
 }
 
-MonoObject* Invoke(MonoMethod* method, void* object, void** args) {
-  if (method == nullptr || !g_Running) return nullptr;
+bool TryInvoke(MonoMethod* method, void* object, void** args, MonoObject** result) {
+  if (result != nullptr) *result = nullptr;
+  if (method == nullptr || !g_Running) return false;
   MonoObject* exception = nullptr;
-  MonoObject* result = mono_runtime_invoke(method, object, args, &exception);
+  MonoObject* value = mono_runtime_invoke(method, object, args, &exception);
   if (exception != nullptr) {
     Core::Log::App()->error("{0}", ExceptionText(exception));
-    return nullptr;
+    return false;
   }
+  if (result != nullptr) *result = value;
+  return true;
+}
+
+MonoObject* Invoke(MonoMethod* method, void* object, void** args) {
+  MonoObject* result = nullptr;
+  TryInvoke(method, object, args, &result);
   return result;
 }
 
@@ -322,13 +334,7 @@ bool CallVirtual(MonoObject* object, const char* methodName, void** args) {
   if (declared == nullptr) return false;
   MonoMethod* own = mono_object_get_virtual_method(object, declared);
   if (own == nullptr) return false;
-  MonoObject* exception = nullptr;
-  mono_runtime_invoke(own, object, args, &exception);
-  if (exception != nullptr) {
-    Core::Log::App()->error("{0}", ExceptionText(exception));
-    return false;
-  }
-  return true;
+  return TryInvoke(own, object, args);
 }
 
 }  // namespace Quor::MonoWrapper

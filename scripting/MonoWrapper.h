@@ -125,6 +125,9 @@ MonoString* NewString(const std::string& text);
 // Invokes `method` on `object` (null for a static method) with `args`, with an exception slot:
 // a thrown exception is logged as an error on "APP" with its text and stack, and null returned.
 MonoObject* Invoke(MonoMethod* method, void* object, void** args);
+// The same, telling a thrown exception (false, logged) from a call that returned nothing (true);
+// the result goes to `result` when given.
+bool TryInvoke(MonoMethod* method, void* object, void** args, MonoObject** result = nullptr);
 // The call pattern of script methods: the method `methodName` declared on "MonoBehaviour" is
 // resolved to `object`'s override (or the base body) and invoked. False when MonoBehaviour
 // declares no such method or the call threw.

@@ -1,10 +1,12 @@
-// What the scripting subsystem takes from the engine: the world the scripts act on and the live
-// engine state the C# API reads. The engine fills one link when it builds the scripting systems;
+// What the scripting subsystem takes from the engine: the world the scripts act on, the scene
+// manager's play flags and the live engine state the C# API reads. The engine fills one link when it builds the scripting systems;
 // ScriptingSystem::Init installs it as the process's link, which the internal calls read
 // (they are free functions the runtime calls). A link left empty reads as no world (the calls
 // then find no entity) and the editor hidden.
 #pragma once
 #include <functional>
+
+class SceneManager;
 
 namespace Zolt {
 class World;
@@ -13,11 +15,15 @@ class World;
 namespace Quor {
 
 struct ScriptingLink {
-  Zolt::World* world = nullptr;       // the world the scripts' entities live in
-  std::function<bool()> editorShown;  // Config "Editor" right now (the editor is shown)
+  Zolt::World* world = nullptr;               // the world the scripts' entities live in
+  std::function<bool()> editorShown;          // Config "Editor" right now (the editor is shown)
+  const SceneManager* sceneManager = nullptr;  // the play flags (playing, paused, stepping, switching)
 
   // The flag, false when its function is not set.
   bool EditorShown() const { return editorShown && editorShown(); }
+  // The simulation runs: the scene manager is not paused, or takes a single step. False without
+  // a scene manager (edit mode counts as paused).
+  bool SimulationRuns() const;
 };
 
 // The link the internal calls read; empty until a scripting system installs one.

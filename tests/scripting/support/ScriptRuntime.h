@@ -6,9 +6,14 @@
 // "QuorTest.Probe::Throws") registered, kept when a scripting system shuts down, and stopped when
 // the program's tests are over.
 #pragma once
+#include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "../../resources/support/AssetsFolder.h"
+#include "core/Types.h"
+#include "ecs/EcsContext.h"
 
 namespace TestSupport {
 
@@ -17,6 +22,8 @@ bool SharedRuntime();
 
 // The fixture assembly CMake built from tests/scripting/fixtures with the engine-side sources.
 std::string FixtureAssemblyPath();
+// The second build: tests/scripting/fixtures_v2 with the engine-side sources.
+std::string FixtureV2AssemblyPath();
 // The engine-side C# sources in the source tree.
 std::string EngineSourceFolder();
 
@@ -29,6 +36,26 @@ public:
   ~ScriptProject();
   // Rebuilds (editor shown) or reloads (hidden) the scripts in this folder.
   void Compile(bool editorShown);
+  // Puts the assembly at `path` in place of "QuorScripts.dll" and loads it as a reload does:
+  // the scripts are loaded anew and the assembly generation goes up by one.
+  void Reload(const std::string& path);
+};
+
+// A test with a script project and a world with the engine's type table, which the scripting
+// link points at while the test runs.
+class ScriptWorldTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A new entity named `name` with a Transform.
+  u64 Create(const std::string& name = "Entity");
+  // A new entity without components.
+  u64 CreateBare(const std::string& name = "Entity");
+
+  std::unique_ptr<ScriptProject> project;
+  std::unique_ptr<Zolt::EcsContext> context;
+  Zolt::World* world = nullptr;
 };
 
 }  // namespace TestSupport

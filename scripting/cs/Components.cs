@@ -1,0 +1,46 @@
+// The component wrappers: each views one component of one entity. A wrapper carries the entity's
+// id; the engine finds the component through the entity table at every call, so a wrapper kept in
+// a field stays right when its entity changes archetype, and one whose entity or component is
+// gone gives zero values. `native_handle` is kept for the engine's use and is not an address.
+using System;
+
+namespace Quor
+{
+    public class Component
+    {
+        internal IntPtr native_handle;
+        internal ulong _id;
+
+        // The entity whose component this wrapper views.
+        public GameObj gameObject { get { return new GameObj(_id); } }
+        // False for the null wrapper (no entity, or the entity lacked the component).
+        public bool IsValid { get { return _id != 0; } }
+        // The viewed entity's id; 0 for the null wrapper.
+        public ulong ID { get { return _id; } }
+    }
+
+    public class Transform : Component { }
+    public class Rigidbody : Component { }
+    public class MeshRenderer : Component { }
+    public class Camera : Component { }
+    public class Line : Component { }
+    public class Light : Component { }
+    public class SpringJoint : Component { }
+    public class Animator : Component { }
+    public class UIElement : Component { }
+    public class UIText : Component { }
+    public class AIBTree : Component { }
+    public class ParticleEmitter : Component { }
+    public class CatmullRomSpline3D : Component { }
+    public class UIButton : Component { }
+    public class UICheckbox : Component { }
+    public class UISlider : Component { }
+
+    public class AudioSource : Component
+    {
+        internal string _clip;
+
+        // The clip name of the first sound slot when the wrapper was made.
+        public string clip { get { return _clip; } }
+    }
+}
