@@ -22,6 +22,7 @@
 #include "engine/ResourceTypeTable.h"
 #include "engine/SystemGroups.h"
 #include "graphics/GraphicsReflection.h"
+#include "physics/PhysicsReflection.h"
 #include "platform/GLContext.h"
 #include "platform/KeyCodes.h"
 #include "resources/AssetObj.h"
@@ -44,6 +45,7 @@ void RegisterEngineReflection() {
   RegisterResourceReflection();
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
+  Quor::RegisterPhysicsReflection();
   RegisterScriptingResourceReflection();
   Quor::RegisterScriptReflection();
   RegisterAudioResourceReflection();
@@ -164,6 +166,8 @@ bool QuorEngine::Init() {
   }
 
   // 22-24: the physics world, the component types, the system groups.
+  physicsWorld.SetWorld(world);
+  physicsWorld.matrix.definedLayers = &generalSettings.Layers;
   physicsWorld.SetGravity(physicsWorld.settings.Gravity);
   physicsWorld.Clear();
   ecs.registry.RegisterComponentTypes();
