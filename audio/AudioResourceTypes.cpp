@@ -7,11 +7,11 @@
 
 #include "audio/Audio.h"
 
-const ResourceTypeEntry kAudioResourceType{".ogg", "Audio", false, 1, &MakeResource<Audio>};
+const ResourceTypeEntry kAudioResourceType{".ogg", "Audio", false, 1, &MakeResource<Quor::Audio>};
 
 void RegisterAudioResourceReflection() {
   static std::once_flag once;
   std::call_once(once, [] {
-    rttr::registration::class_<Audio>("Audio");
+    rttr::registration::class_<Quor::Audio>("Audio").constructor<>()(rttr::policy::ctor::as_std_shared_ptr);
   });
 }

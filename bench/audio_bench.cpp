@@ -1,13 +1,17 @@
 // A frame of sound: 32 playing 3D channels of a looping mono Ogg file, each frame given a new
 // position and volume, then update() and 1/60 s of mix rendered on a loopback device (48 kHz
-// stereo float). "Aural" goes through the sound layer; "RawOpenAL" makes the same OpenAL calls
+// stereo float). "Aural" goes through the sound layer; "AudioSystem" is the engine's system over
+// 1,000 entities with a Transform and an AudioSource, 32 of them with a playing 3D slot, and a
+// moving listener (AudioSystem::Update, then the render); "RawOpenAL" makes the same OpenAL calls
 // itself in the same run: its own loopback device, 32 sources each streaming from its own
 // decoder through four queued buffers, positions and gains set straight on the sources.
-// "ns_per_source" is the time of a frame divided by the 32 sources (SI suffix: 1.2u is 1.2 us).
+// "ns_per_source" is the time of a frame divided by the 32 playing sources (SI suffix: 1.2u is
+// 1.2 us).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,8 +21,17 @@
 #include <AL/alext.h>
 #include <vorbis/vorbisfile.h>
 
+#include "audio/Audio.h"
+#include "audio/AudioListener.h"
+#include "audio/AudioSource.h"
+#include "audio/AudioSystem.h"
 #include "audio/layer/Aural.h"
+#include "core/Event.h"
 #include "core/Log.h"
+#include "ecs/EcsContext.h"
+#include "ecs/EntityManager.h"
+#include "scene/PlayEvents.h"
+#include "scene/Transform.h"
 #include "tests/audio/support/OggFiles.h"
 
 namespace {
@@ -82,6 +95,63 @@ void BM_AuralFrame(benchmark::State& state) {
   PerSource(state);
 }
 BENCHMARK(BM_AuralFrame)->Unit(benchmark::kMicrosecond);
+
+u64 MakeEntity(Zolt::World* world, const Zolt::DescriptorList& components) {
+  const u64 id = world->entityManager.GetBaseArchetype()->CreateEntity(0);
+  world->entityManager.AddComponents(id, components, {});
+  return id;
+}
+
+void BM_AudioSystemFrame(benchmark::State& state) {
+  Core::Log::SetEnabled(false);
+  Zolt::EcsContext context;
+  context.registry.RegisterComponentTypes();
+  Zolt::World* world = context.ActiveWorld();
+  Quor::AudioSystemLink link;
+  link.world = world;
+  link.output = Aural::Output::Loopback;
+  Quor::AudioSystem system(link);
+  system.Init();
+  Aural::Sound sound;
+  Quor::FmodSystem->createSound(SoundPath().c_str(), Aural::CREATESTREAM, nullptr, &sound);
+  {
+    std::lock_guard<std::mutex> guard(Quor::SoundTable.mutex);
+    Quor::SoundTable.sounds.emplace("tone", sound);
+  }
+  const Zolt::DescriptorList sourceTypes = {&Zolt::DescriptorOf<Quor::Transform>(),
+                                            &Zolt::DescriptorOf<Quor::AudioSource>()};
+  for (int i = 0; i < 1000; ++i) {
+    const u64 id = MakeEntity(world, sourceTypes);
+    const Aural::Vector at = Place(i % kSources, i);
+    Zolt::World::GetComponent<Quor::Transform>(world, id)->SetPosition({at.x, at.y, at.z});
+    Quor::AudioBase slot;
+    slot.clipName = "tone";
+    slot.PlayOnAwake = i % 31 == 0 && i / 31 < kSources;  // 32 of them, spread over the rows
+    slot.Loop = true;
+    slot.Is3D = true;
+    slot.MaxDistance = 30.0f;
+    Zolt::World::GetComponent<Quor::AudioSource>(world, id)->sounds.push_back(slot);
+  }
+  Quor::LookupSound("tone").setMode(Aural::LOOP_NORMAL);
+  const u64 listener = MakeEntity(world, {&Zolt::DescriptorOf<Quor::Transform>(),
+                                          &Zolt::DescriptorOf<Quor::AudioListener>()});
+  Core::Event::Publish(PlayInit{});
+  std::vector<float> mix(static_cast<size_t>(kFrame) * 2);
+  int frame = 0;
+  for (auto _ : state) {
+    Zolt::World::GetComponent<Quor::Transform>(world, listener)->SetPosition({0.01f * static_cast<float>(frame % 100), 0, 0});
+    system.Update();
+    Quor::FmodSystem->renderLoopback(mix.data(), kFrame);
+    benchmark::DoNotOptimize(mix.data());
+    ++frame;
+  }
+  int playing = 0;
+  Quor::FmodSystem->getChannelsPlaying(&playing);
+  if (playing != kSources) state.SkipWithError("not 32 channels");
+  system.Shutdown();
+  PerSource(state);
+}
+BENCHMARK(BM_AudioSystemFrame)->Unit(benchmark::kMicrosecond);
 
 // One raw OpenAL source streaming from its own decoder.
 struct RawStream {

@@ -10,7 +10,7 @@
 #include "ai/AIResourceTypes.h"
 #include "ai/bt/BTReflection.h"
 #include "animation/AnimationResourceTypes.h"
-#include "audio/AudioResourceTypes.h"
+#include "audio/AudioSource.h"
 #include "core/Core.h"
 #include "core/Event.h"
 #include "core/FileUtils.h"
@@ -48,7 +48,7 @@ void RegisterEngineReflection() {
   Quor::RegisterPhysicsReflection();
   RegisterScriptingResourceReflection();
   Quor::RegisterScriptReflection();
-  RegisterAudioResourceReflection();
+  Quor::RegisterAudioReflection();
   RegisterAnimationResourceReflection();
   RegisterAIResourceReflection();
   Quor::AI::RegisterBTReflection();
@@ -114,7 +114,7 @@ bool QuorEngine::Init() {
   if (LoadRenderSettings(renderSettings)) Vantor::renderResolution = renderSettings.renderResolution;
   editorSettings.Load();
   editorEnabled = config.Editor;
-  audioSettings.Load();
+  LoadAudioSettings(audioSettings);
 
   // 7-9: the converter (its result does not matter), the console, the fixed-step rate.
   if (config.Editor && m_Platform.runConverter) m_Platform.runConverter();
@@ -359,7 +359,7 @@ void QuorEngine::Shutdown() {
 
   // 11-12: the settings the engine writes, the worker threads.
   generalSettings.Save();
-  audioSettings.Save();
+  SaveAudioSettings(audioSettings);
   if (m_CoreStarted) {
     m_Scheduler.Stop();
     m_CoreStarted = false;

@@ -68,9 +68,9 @@ bool EditorSettings::Load() { return ReadSettingsFile(kEditorSettingsFile, *this
 
 bool EditorSettings::Save() const { return SaveObject(*this, kEditorSettingsFile); }
 
-bool AudioSettings::Load() { return ReadSettingsFile(kAudioSettingsFile, *this); }
+bool LoadAudioSettings(AudioSettings& settings) { return ReadSettingsFile(kAudioSettingsFile, settings); }
 
-bool AudioSettings::Save() const { return SaveObject(*this, kAudioSettingsFile); }
+bool SaveAudioSettings(const AudioSettings& settings) { return SaveObject(settings, kAudioSettingsFile); }
 
 // --- GeneralSettings -------------------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 
 #include "core/Math.h"
 #include "core/Types.h"
+#include "audio/AudioSettings.h"
 #include "graphics/RenderSettings.h"
 
 namespace Core {
@@ -107,23 +108,14 @@ struct EditorSettings {
   bool Save() const;
 };
 
-// Volumes and mutes of the three mixing groups, reflected as "AudioSettings" (file "Audio.ini").
-struct AudioSettings {
-  f32 MasterVolume = 1.0f;  // master group volume
-  bool MasterMute = false;  // master group muted
-  f32 BGMVolume = 1.0f;     // background music volume
-  bool BGMMute = false;     // background music muted
-  f32 SFXVolume = 1.0f;     // sound effects volume
-  bool SFXMute = false;     // sound effects muted
+// Audio settings (audio/AudioSettings.h): the engine owns the file "Audio.ini".
+// Reads it into `settings`; true when the file was read.
+bool LoadAudioSettings(AudioSettings& settings);
+// Writes the six keys in reflection order to "Audio.ini".
+bool SaveAudioSettings(const AudioSettings& settings);
 
-  // Reads "Audio.ini".
-  bool Load();
-  // Writes the six keys in reflection order to "Audio.ini".
-  bool Save() const;
-};
-
-// Registers the five settings types with the reflection once (RenderSettings through the
-// renderer's own registration); later calls do nothing. Needs the
+// Registers the five settings types with the reflection once (RenderSettings and AudioSettings
+// through their subsystems' own registrations); later calls do nothing. Needs the
 // core types registered first (Core::RegisterCoreReflection).
 void RegisterSettingsReflection();
 

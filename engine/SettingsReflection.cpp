@@ -1,4 +1,4 @@
-// Reflection of EditorSettings, AudioSettings and GeneralSettings, and the one entry point that
+// Reflection of EditorSettings and GeneralSettings, and the one entry point that
 // registers all five settings types.
 #include <mutex>
 
@@ -13,14 +13,6 @@ void RegisterOtherSettingsReflection() {
   registration::class_<EditorSettings>("EditorSettings")
       .constructor<>()(policy::ctor::as_std_shared_ptr)
       .property("FlySpeed", &EditorSettings::FlySpeed);
-  registration::class_<AudioSettings>("AudioSettings")
-      .constructor<>()(policy::ctor::as_std_shared_ptr)
-      .property("MasterVolume", &AudioSettings::MasterVolume)
-      .property("MasterMute", &AudioSettings::MasterMute)
-      .property("BGMVolume", &AudioSettings::BGMVolume)
-      .property("BGMMute", &AudioSettings::BGMMute)
-      .property("SFXVolume", &AudioSettings::SFXVolume)
-      .property("SFXMute", &AudioSettings::SFXMute);
   registration::class_<GeneralSettings>("GeneralSettings")
       .constructor<>()(policy::ctor::as_std_shared_ptr)
       .property("Tags", &GeneralSettings::Tags)
@@ -34,6 +26,7 @@ void RegisterSettingsReflection() {
   std::call_once(once, [] {
     SettingsDetail::RegisterConfigReflection();
     RegisterRenderSettingsReflection();
+    RegisterAudioSettingsReflection();
     SettingsDetail::RegisterOtherSettingsReflection();
   });
 }

@@ -67,13 +67,23 @@ Quor::ScriptingLink ScriptingLinkOf(Zolt::SystemList& list, QuorEngine& engine) 
   return link;
 }
 
+// What the audio system reads of the engine: its world, "Audio.ini" and the scene manager's state.
+Quor::AudioSystemLink AudioLink(Zolt::SystemList& list, QuorEngine& engine) {
+  Quor::AudioSystemLink link;
+  link.world = list.world;
+  link.audioSettings = &engine.audioSettings;
+  link.simulationPaused = [&engine] { return engine.sceneManager.paused && !engine.sceneManager.stepping; };
+  link.currentScene = [&engine] { return engine.sceneManager.currentScene; };
+  return link;
+}
+
 }  // namespace
 
 void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
   const Quor::RenderSystemsLink link = RenderLink(list, engine);
   list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
   list.AddSystem(std::make_unique<Quor::ScriptingSystem>(ScriptingLinkOf(list, engine)), "ScriptingSystem");
-  list.AddSystem(std::make_unique<Quor::AudioSystem>(), "AudioSystem");
+  list.AddSystem(std::make_unique<Quor::AudioSystem>(AudioLink(list, engine)), "AudioSystem");
   list.AddSystem(std::make_unique<Quor::CameraSystem>(link), "CameraSystem");
   list.AddSystem(std::make_unique<Quor::AnimationSystem>(), "AnimationSystem");
   list.AddSystem(std::make_unique<Quor::LightSystem>(link), "LightSystem");

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "core/FileUtils.h"
@@ -51,14 +50,41 @@ bool EndsWithLastPage(const std::string& tail) {
   return false;
 }
 
-bool ReadTail(const std::string& path, long bytes, std::string* tail) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  const std::streamoff take = std::min<std::streamoff>(size, bytes);
-  in.seekg(size - take);
+// The last `bytes` bytes (or all) of the open file of `size` bytes, read without moving its offset.
+bool ReadTail(int fd, u64 size, u64 bytes, std::string* tail) {
+  const u64 take = std::min(size, bytes);
   tail->assign(static_cast<size_t>(take), '\0');
-  return static_cast<bool>(in.read(tail->data(), take));
+  u64 done = 0;
+  while (done < take) {
+    const ssize_t got = ::pread(fd, tail->data() + done, take - done, static_cast<off_t>(size - take + done));
+    if (got <= 0) return false;
+    done += static_cast<u64>(got);
+  }
+  return true;
+}
+
+// Opens `path` as a regular file of at most the sound kind's size (a FIFO or a device would
+// block the decoder or never end) and hands it to libvorbisfile, which then owns it. 0, or the
+// libvorbisfile error; -1 (with `reason`) when the file is refused, `missing` when nothing is there.
+int OpenVorbis(const std::string& path, OggVorbis_File* file, u64* size, int* fdOut, std::string* reason,
+               bool* missing) {
+  std::string problem;
+  const int fd = Core::OpenRegularFile(path, Core::FileKinds::Sound.maxBytes, *size, problem);
+  if (fd < 0) {
+    *missing = problem.empty();
+    *reason = problem.empty() ? std::string("it cannot be opened") : problem;
+    return -1;
+  }
+  std::FILE* stream = ::fdopen(fd, "rb");
+  if (stream == nullptr) {
+    ::close(fd);
+    *reason = "it cannot be opened";
+    return -1;
+  }
+  const int opened = ov_open(stream, file, nullptr, 0);
+  if (opened != 0) std::fclose(stream);  // on failure the caller still owns it
+  if (fdOut != nullptr) *fdOut = fd;
+  return opened;
 }
 
 // How much of each file channel goes left and right, in Vorbis channel order.
@@ -85,18 +111,12 @@ void DownmixWeights(int channels, float* left, float* right) {
 }  // namespace
 
 Result ProbeOgg(const std::string& path, StreamInfo* info, std::string* reason) {
-  // Only a regular file within the size limit of sounds: a FIFO or a device would block the
-  // decoder or never end.
   u64 size = 0;
-  std::string problem;
-  const int probe = Core::OpenRegularFile(path, Core::FileKinds::Sound.maxBytes, size, problem);
-  if (probe < 0) {
-    *reason = problem.empty() ? std::string("it cannot be opened") : problem;
-    return problem.empty() ? Result::ERR_FILE_NOTFOUND : Result::ERR_FILE_BAD;
-  }
-  ::close(probe);
+  int fd = -1;
+  bool missing = false;
   OggVorbis_File file;
-  const int opened = ov_fopen(path.c_str(), &file);
+  const int opened = OpenVorbis(path, &file, &size, &fd, reason, &missing);
+  if (opened < 0 && fd < 0) return missing ? Result::ERR_FILE_NOTFOUND : Result::ERR_FILE_BAD;
   if (opened != 0) {
     *reason = VorbisError(opened);
     return Result::ERR_FILE_BAD;
@@ -118,13 +138,13 @@ Result ProbeOgg(const std::string& path, StreamInfo* info, std::string* reason) 
     info->frames = static_cast<u64>(frames);
     good = true;
   }
-  ov_clear(&file);
-  if (!good) return Result::ERR_FILE_BAD;
-
-  // A cut file still opens and decodes up to the cut: look at its end.
+  // A cut file still opens and decodes up to the cut: look at its end (still open).
   std::string tail;
-  if (!ReadTail(path, 8192, &tail) || (!EndsWithLastPage(tail) && (!ReadTail(path, kMaxPageBytes + 8192, &tail) ||
-                                                                    !EndsWithLastPage(tail)))) {
+  const bool whole = good && ReadTail(fd, size, 8192, &tail) &&
+                     (EndsWithLastPage(tail) || (ReadTail(fd, size, kMaxPageBytes + 8192, &tail) && EndsWithLastPage(tail)));
+  ov_clear(&file);  // closes the file
+  if (!good) return Result::ERR_FILE_BAD;
+  if (!whole) {
     *reason = "it is truncated (its last page is missing or incomplete)";
     return Result::ERR_FILE_BAD;
   }
@@ -134,7 +154,11 @@ Result ProbeOgg(const std::string& path, StreamInfo* info, std::string* reason) 
 std::unique_ptr<OggStream> OggStream::Open(const std::string& path, std::string* reason) {
   std::unique_ptr<OggStream> stream(new OggStream());
   stream->m_Path = path;
-  const int opened = ov_fopen(path.c_str(), &stream->m_File);
+  u64 size = 0;
+  int fd = -1;
+  bool missing = false;
+  const int opened = OpenVorbis(path, &stream->m_File, &size, &fd, reason, &missing);
+  if (opened < 0 && fd < 0) return nullptr;
   if (opened != 0) {
     *reason = VorbisError(opened);
     return nullptr;

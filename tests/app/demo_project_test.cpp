@@ -111,7 +111,7 @@ void WriteSettings() {
   ASSERT_TRUE(GeneralSettings().Save());
   ASSERT_TRUE(SaveRenderSettings(RenderSettings()));
   ASSERT_TRUE(EditorSettings().Save());
-  ASSERT_TRUE(AudioSettings().Save());
+  ASSERT_TRUE(SaveAudioSettings(AudioSettings()));
   PhysicsWorld physics;
   physics.SaveSettings();
 }
@@ -250,7 +250,7 @@ TEST_F(DemoProjectTest, TheDemoFilesReadBackIntoTheSameBytes) {
       {"General.ini", [] { GeneralSettings g; return g.Load() && g.Save(); }},
       {"Renderer.ini", [] { RenderSettings r; return LoadRenderSettings(r) && SaveRenderSettings(r); }},
       {"Editor.ini", [] { EditorSettings e; return e.Load() && e.Save(); }},
-      {"Audio.ini", [] { AudioSettings a; return a.Load() && a.Save(); }},
+      {"Audio.ini", [] { AudioSettings a; return LoadAudioSettings(a) && SaveAudioSettings(a); }},
       {"Collision.ini", [] { PhysicsWorld physics; physics.SaveSettings(); return true; }},
   };
   for (const Settings& f : settings) {

@@ -1,6 +1,8 @@
 // Sound files through the layer: bad and truncated files give no sound and a warning naming
 // them; a decode error ends only its own channel; files of many channels are mixed to stereo;
 // every channel decodes on its own, so one sound plays on two channels at once.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "core/Log.h"
@@ -45,6 +47,13 @@ TEST(AuralSounds, BadAndTruncatedFilesGiveNoSoundAndAWarningNamingThem) {
     EXPECT_FALSE(sound);
     EXPECT_TRUE(log.Has(spdlog::level::warn, "\"" + path + "\"")) << path;
   }
+  // Not a regular file: refused at once, never waited on.
+  const std::string fifo = folder.Path("pipe.ogg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Sound none;
+  EXPECT_EQ(audio.system->createSound(fifo.c_str(), CREATESTREAM, nullptr, &none), Result::ERR_FILE_BAD);
+  EXPECT_EQ(audio.system->createSound(folder.root.string().c_str(), CREATESTREAM, nullptr, &none), Result::ERR_FILE_BAD);
+  EXPECT_FALSE(none);
   Sound sound;
   EXPECT_EQ(audio.system->createSound(folder.Path("good.ogg").c_str(), CREATESTREAM, nullptr, &sound), Result::OK);
 }

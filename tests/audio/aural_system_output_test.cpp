@@ -5,15 +5,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/Log.h"
-#include "platform/Process.h"
 #include "tests/audio/support/AuralFixture.h"
+#include "tests/audio/support/WaveOutput.h"
 #include "tests/resources/support/LogCapture.h"
 
 namespace {
@@ -23,57 +21,16 @@ using TestSupport::LoopbackSystem;
 using TestSupport::SoundFolder;
 using TestSupport::ToneSpec;
 
-// Runs the child test below in a new process of this program with `env` added; its exit code.
-int RunChild(const std::vector<std::pair<std::string, std::string>>& env) {
-  for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-  const Platform::ProcessResult result = Platform::RunProcess(
-      {"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=AuralOutputChild.DISABLED_PlaysATone"},
-      true);
-  for (const auto& entry : env) unsetenv(entry.first.c_str());
-  EXPECT_TRUE(result.started);
-  if (result.exitCode != 0) ADD_FAILURE() << result.output;
-  return result.exitCode;
-}
-
-// The floats of a 32-bit float stereo WAV file, with its rate; empty when it is not one.
-std::vector<float> ReadFloatWav(const std::string& path, int* rate) {
-  const std::string bytes = TestSupport::ReadBytes(path);
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return {};
-  size_t at = 12;
-  u16 format = 0, channels = 0, bits = 0;
-  while (at + 8 <= bytes.size()) {
-    u32 size = 0;
-    std::memcpy(&size, bytes.data() + at + 4, 4);
-    const std::string id = bytes.substr(at, 4);
-    if (id == "fmt " && at + 8 + 16 <= bytes.size()) {
-      std::memcpy(&format, bytes.data() + at + 8, 2);
-      std::memcpy(&channels, bytes.data() + at + 10, 2);
-      std::memcpy(rate, bytes.data() + at + 12, 4);
-      std::memcpy(&bits, bytes.data() + at + 22, 2);
-      if (format == 0xFFFE && size >= 40) std::memcpy(&format, bytes.data() + at + 8 + 24, 2);  // extensible
-    } else if (id == "data") {
-      if (format != 3 || channels != 2 || bits != 32) return {};
-      const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 4;
-      std::vector<float> samples(n);
-      std::memcpy(samples.data(), bytes.data() + at + 8, n * 4);
-      return samples;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return {};
-}
+constexpr const char* kChild = "AuralOutputChild.DISABLED_PlaysATone";
 
 TEST(AuralOutput, ToneReachesTheWaveFile) {
   SoundFolder folder;
   const std::string tone = folder.Tone("tone.ogg", ToneSpec{2, 44100, 0.5, 440.0, 0.4f});
   const std::string wav = folder.Path("out.wav");
-  const std::string conf = folder.Path("alsoft.conf");
-  TestSupport::WriteBytes(conf, "[general]\ndrivers=wave\n[wave]\nfile=" + wav + "\n");
-  ASSERT_EQ(RunChild({{"ALSOFT_CONF", conf}, {"ALSOFT_DRIVERS", "wave"}, {"QUOR_AURAL_TONE", tone},
-                      {"QUOR_AURAL_EXPECT", "device"}}),
-            0);
-  TestSupport::Mix mix;
-  mix.samples = ReadFloatWav(wav, &mix.rate);
+  std::vector<std::pair<std::string, std::string>> env = TestSupport::WaveDriver(folder.Path("alsoft.conf"), wav);
+  env.insert(env.end(), {{"QUOR_AURAL_TONE", tone}, {"QUOR_AURAL_EXPECT", "device"}});
+  ASSERT_EQ(TestSupport::RunTestInChild(kChild, env), 0);
+  const TestSupport::Mix mix = TestSupport::ReadFloatWav(wav);
   ASSERT_FALSE(mix.samples.empty()) << wav;
   EXPECT_EQ(mix.rate, 44100);
   // Find the tone, then measure it.
@@ -89,8 +46,8 @@ TEST(AuralOutput, ToneReachesTheWaveFile) {
 TEST(AuralOutput, WithoutADeviceTheDefaultOutputWarnsAndStillEndsSoundsOnTime) {
   SoundFolder folder;
   const std::string tone = folder.Tone("tone.ogg", ToneSpec{1, 48000, 0.5});
-  ASSERT_EQ(RunChild({{"ALSOFT_DRIVERS", "no-such-driver"}, {"QUOR_AURAL_TONE", tone},
-                      {"QUOR_AURAL_EXPECT", "fallback"}}),
+  ASSERT_EQ(TestSupport::RunTestInChild(kChild, {{"ALSOFT_DRIVERS", "no-such-driver"}, {"QUOR_AURAL_TONE", tone},
+                                                 {"QUOR_AURAL_EXPECT", "fallback"}}),
             0);
 }
 

@@ -46,7 +46,7 @@ TEST(ResourceTypeTableTest, TwelveRowsInEntryOrderMakeTheirClasses) {
       {".model", "Model", false, &Is<Model>},
       {".tex", "Texture", false, &Is<Texture>},
       {".cs", "CSharpScripts", false, &Is<CSharpScript>},
-      {".ogg", "Audio", false, &Is<Audio>},
+      {".ogg", "Audio", false, &Is<Quor::Audio>},
       {".ttf", "Font", false, &Is<Font>},
       {".modelanim", "ModelAnim", false, &Is<Animation>},
       {".animcon", "AnimationController", false, &Is<AnimationController>},

@@ -136,11 +136,13 @@ bool SaveOf(const T& settings) {
   return settings.Save();
 }
 bool SaveOf(const RenderSettings& settings) { return SaveRenderSettings(settings); }
+bool SaveOf(const AudioSettings& settings) { return SaveAudioSettings(settings); }
 template <typename T>
 bool LoadInto(T& settings) {
   return settings.Load();
 }
 bool LoadInto(RenderSettings& settings) { return LoadRenderSettings(settings); }
+bool LoadInto(AudioSettings& settings) { return LoadAudioSettings(settings); }
 
 template <typename T>
 bool SaveDefaults() {
@@ -279,9 +281,9 @@ TEST_F(SettingsTest, SavedValuesLoadBackUnchanged) {
   audio.BGMMute = true;
   audio.SFXVolume = 0.75f;
   audio.SFXMute = true;
-  ASSERT_TRUE(audio.Save());
+  ASSERT_TRUE(SaveAudioSettings(audio));
   AudioSettings readAudio;
-  EXPECT_TRUE(readAudio.Load());
+  EXPECT_TRUE(LoadAudioSettings(readAudio));
   EXPECT_EQ(State(readAudio), State(audio));
 }
 
@@ -359,8 +361,8 @@ TEST_F(SettingsTest, PartlyReadFileIsKeptByTheFirstSave) {
   const Case cases[] = {
       {kGeneralSettingsFile, R"({"Tags": ["Default"], "Layer": ["Default", "Water"]})", [] { return general.Load(); },
        [] { return general.Save(); }},
-      {kAudioSettingsFile, R"({"MasterVolum": 0.5, "SFXMute": true})", [] { return audio.Load(); },
-       [] { return audio.Save(); }},
+      {kAudioSettingsFile, R"({"MasterVolum": 0.5, "SFXMute": true})", [] { return LoadAudioSettings(audio); },
+       [] { return SaveAudioSettings(audio); }},
       {kConfigFile, R"({"Title": "Mine", "Width": "wide", "Title": "Other"})", [] { return config.Load(); },
        [] { return config.Save(); }},
   };
