@@ -23,6 +23,7 @@
 #include "scene/LateUpdate.h"
 #include "scene/MathCurve.h"
 #include "scene/ParentingSystem.h"
+#include "scene/SimulationClock.h"
 #include "scripting/FixedDTScriptingSystem.h"
 #include "scripting/ScriptingSystem.h"
 #include "ui/UISystem.h"
@@ -35,11 +36,24 @@ EditorSystemFactory g_EditorSystemFactory = nullptr;
 
 void SetEditorSystemFactory(EditorSystemFactory factory) { g_EditorSystemFactory = factory; }
 
-void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine&) {
+namespace {
+
+// The clock of every fixed-step system: the play flags and the plain fixed step (the steps of a
+// frame already follow the time scale, so no system scales its step again).
+Quor::SimulationClock ClockOf(QuorEngine& engine) {
+  Quor::SimulationClock clock;
+  clock.sceneManager = &engine.sceneManager;
+  clock.fixedDeltaTime = &engine.fixedDeltaTime;
+  return clock;
+}
+
+}  // namespace
+
+void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::PhysicsSystem>(), "PhysicsSystem");
   list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
   list.AddSystem(std::make_unique<Quor::FixedDTScriptingSystem>(), "FixedDTScriptingSystem");
-  list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(), "FixedTimeAnimationSystem");
+  list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(list.world, ClockOf(engine)), "FixedTimeAnimationSystem");
   list.AddSystem(std::make_unique<Quor::AIPathFinder>(), "AIPathFinder");
   list.AddSystem(std::make_unique<Quor::AIBTreeSystem>(), "AIBTreeSystem");
   list.AddSystem(std::make_unique<Quor::ParticleSystem>(), "ParticleSystem");
@@ -85,7 +99,7 @@ void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::ScriptingSystem>(ScriptingLinkOf(list, engine)), "ScriptingSystem");
   list.AddSystem(std::make_unique<Quor::AudioSystem>(AudioLink(list, engine)), "AudioSystem");
   list.AddSystem(std::make_unique<Quor::CameraSystem>(link), "CameraSystem");
-  list.AddSystem(std::make_unique<Quor::AnimationSystem>(), "AnimationSystem");
+  list.AddSystem(std::make_unique<Quor::AnimationSystem>(list.world, ClockOf(engine)), "AnimationSystem");
   list.AddSystem(std::make_unique<Quor::LightSystem>(link), "LightSystem");
   list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(link), "DebugDrawSystem");
   list.AddSystem(std::make_unique<Quor::UISystem>(), "UISystem");
