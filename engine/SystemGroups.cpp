@@ -135,9 +135,9 @@ void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::CameraSystem>(link), "CameraSystem");
   list.AddSystem(std::make_unique<Quor::AnimationSystem>(list.world, ClockOf(engine)), "AnimationSystem");
   list.AddSystem(std::make_unique<Quor::LightSystem>(link), "LightSystem");
-  list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(), "DebugDrawSystem");
+  list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(link), "DebugDrawSystem");
   list.AddSystem(std::make_unique<Quor::UISystem>(UILinkOf(list, engine)), "UISystem");
-  list.AddSystem(std::make_unique<Quor::MathCurve>(), "MathCurve");
+  list.AddSystem(std::make_unique<Quor::MathCurve>(list.world), "MathCurve");
   list.AddSystem(std::make_unique<Quor::RenderSystem>(link), "RenderSystem");
 }
 
