@@ -91,6 +91,18 @@ Quor::AudioSystemLink AudioLink(Zolt::SystemList& list, QuorEngine& engine) {
   return link;
 }
 
+// What the UI system reads of the engine: its world, the window's input and the play state.
+Quor::UISystemLink UILinkOf(Zolt::SystemList& list, QuorEngine& engine) {
+  Quor::UISystemLink link;
+  link.world = list.world;
+  link.input = [&engine]() -> IInput* {
+    std::unique_ptr<IInput>* input = engine.window != nullptr ? engine.window->GetInput() : nullptr;
+    return input != nullptr ? input->get() : nullptr;
+  };
+  link.simulationRuns = [&engine] { return !engine.sceneManager.paused || engine.sceneManager.stepping; };
+  return link;
+}
+
 }  // namespace
 
 void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
@@ -102,7 +114,7 @@ void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::AnimationSystem>(list.world, ClockOf(engine)), "AnimationSystem");
   list.AddSystem(std::make_unique<Quor::LightSystem>(link), "LightSystem");
   list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(), "DebugDrawSystem");
-  list.AddSystem(std::make_unique<Quor::UISystem>(), "UISystem");
+  list.AddSystem(std::make_unique<Quor::UISystem>(UILinkOf(list, engine)), "UISystem");
   list.AddSystem(std::make_unique<Quor::MathCurve>(), "MathCurve");
   list.AddSystem(std::make_unique<Quor::RenderSystem>(link), "RenderSystem");
 }
