@@ -27,19 +27,27 @@ ImOutputSink::ImOutputSink()
     : base_sink(std::make_unique<spdlog::pattern_formatter>("%+", spdlog::pattern_time_type::local,
                                                             std::string(kLineEnd))) {}
 
-void ImOutputSink::Attach() {
-  std::lock_guard<std::mutex> lock(mutex_);
+void ImOutputSink::Forget() {
   m_Dropped += m_Text.size();
   m_Text.clear();
+  m_First = 0;
+  m_Waiting = 0;
+  m_WaitingBytes = 0;
+}
+
+void ImOutputSink::Attach() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Forget();
   m_Attached = true;
 }
 
 void ImOutputSink::Detach() {
   std::lock_guard<std::mutex> lock(mutex_);
   m_Attached = false;
-  m_Dropped += m_Text.size();
-  m_Text.clear();
+  Forget();
   m_Text.shrink_to_fit();
+  m_Records.clear();
+  m_Records.shrink_to_fit();
 }
 
 bool ImOutputSink::Attached() {
@@ -49,14 +57,14 @@ bool ImOutputSink::Attached() {
 
 std::string ImOutputSink::Snapshot(u64* dropped) {
   std::lock_guard<std::mutex> lock(mutex_);
+  FormatWaiting();
   if (dropped != nullptr) *dropped = m_Dropped;
   return m_Text;
 }
 
 void ImOutputSink::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
-  m_Dropped += m_Text.size();
-  m_Text.clear();
+  Forget();
 }
 
 void ImOutputSink::DropBefore(u64 dropped, std::size_t end) {
@@ -70,15 +78,44 @@ void ImOutputSink::DropBefore(u64 dropped, std::size_t end) {
 
 std::size_t ImOutputSink::Size() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return m_Text.size();
+  return m_Text.size() + m_WaitingBytes;
 }
 
 void ImOutputSink::sink_it_(const spdlog::details::log_msg& msg) {
   if (!m_Attached) return;
-  spdlog::memory_buf_t formatted;
-  formatter_->format(msg, formatted);
-  m_Text.append(formatted.data(), formatted.size());
-  if (m_Text.size() > kMaxBytes) Bound();
+  if (m_Records.empty()) m_Records.resize(kMaxRecords);
+  std::size_t slot = (m_First + m_Waiting) % kMaxRecords;
+  if (m_Waiting == kMaxRecords) {
+    // Full: the oldest waiting message goes.
+    slot = m_First;
+    m_First = (m_First + 1) % kMaxRecords;
+    m_WaitingBytes -= m_Records[slot].payload.size();
+  } else {
+    ++m_Waiting;
+  }
+  Record& record = m_Records[slot];
+  record.time = msg.time;
+  record.level = msg.level;
+  record.name.assign(msg.logger_name.data(), msg.logger_name.size());
+  record.payload.assign(msg.payload.data(), msg.payload.size());
+  m_WaitingBytes += record.payload.size();
+}
+
+void ImOutputSink::FormatWaiting() {
+  // A slot that once held a very long message gives its memory back.
+  constexpr std::size_t kLargeSlot = 64 * 1024;
+  for (; m_Waiting > 0; --m_Waiting) {
+    Record& record = m_Records[m_First];
+    const spdlog::details::log_msg msg(record.time, spdlog::source_loc{}, record.name, record.level, record.payload);
+    m_Formatted.clear();
+    formatter_->format(msg, m_Formatted);
+    m_Text.append(m_Formatted.data(), m_Formatted.size());
+    if (m_Text.size() > kMaxBytes) Bound();
+    if (record.payload.capacity() > kLargeSlot) std::string().swap(record.payload);
+    m_First = (m_First + 1) % kMaxRecords;
+  }
+  m_First = 0;
+  m_WaitingBytes = 0;
 }
 
 void ImOutputSink::Bound() {

@@ -36,8 +36,15 @@
 namespace Quor::Editor {
 
 // The log window's sink: the formatted text of "APP"'s messages while a window is attached.
+//
+// A message is only copied under the mutex (time, level, logger name, text) into a ring of
+// kMaxRecords; the window's reads format what has come since the last read, so a thread that
+// logs never waits for formatting, and nothing is formatted while the window is not drawn (the
+// editor hidden or disabled). The ring and the formatted text are both bounded.
 class ImOutputSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
+  // Messages kept unformatted between two reads (the oldest go first).
+  static constexpr std::size_t kMaxRecords = 4096;
   // The text is cut back to kKeepBytes (in whole lines) once it grows past kMaxBytes.
   static constexpr std::size_t kMaxBytes = 256 * 1024;
   static constexpr std::size_t kKeepBytes = 128 * 1024;
@@ -52,15 +59,16 @@ public:
   // Whether a window is attached.
   bool Attached();
 
-  // A copy of the text; `dropped` takes how many bytes were cut from its front since the sink
-  // was made, so a position in the copy can later be told apart from newer text.
+  // A copy of the text (the messages so far, formatted); `dropped` takes how many bytes were cut
+  // from its front since the sink was made, so a position in the copy can later be told apart
+  // from newer text.
   std::string Snapshot(u64* dropped = nullptr);
   // Empties the text.
   void Clear();
   // Drops the text up to `end`: `end` is a position in a snapshot taken with `dropped` bytes
   // already cut; text cut since then counts as dropped already.
   void DropBefore(u64 dropped, std::size_t end);
-  // Bytes held now.
+  // Bytes held now: the formatted text and the text of the messages not formatted yet.
   std::size_t Size();
 
 protected:
@@ -72,12 +80,29 @@ protected:
   void set_formatter_(std::unique_ptr<spdlog::formatter>) override {}
 
 private:
+  // One message as logged.
+  struct Record {
+    spdlog::log_clock::time_point time;
+    spdlog::level::level_enum level = spdlog::level::info;
+    std::string name;
+    std::string payload;
+  };
+
+  // Formats the waiting messages onto the text, in order (mutex held).
+  void FormatWaiting();
+  // Forgets the text and the waiting messages (mutex held).
+  void Forget();
   // Cuts the text back to kKeepBytes in whole lines (at least the newest line stays).
   void Bound();
 
-  bool m_Attached = false;  // a window is attached
-  std::string m_Text;       // the formatted messages
-  u64 m_Dropped = 0;        // bytes cut from the front since the sink was made
+  bool m_Attached = false;         // a window is attached
+  std::string m_Text;              // the formatted messages
+  u64 m_Dropped = 0;               // bytes cut from the front since the sink was made
+  std::vector<Record> m_Records;   // ring of the messages not formatted yet (sized on first use)
+  std::size_t m_First = 0;         // oldest waiting message
+  std::size_t m_Waiting = 0;       // messages waiting
+  std::size_t m_WaitingBytes = 0;  // their text's bytes
+  spdlog::memory_buf_t m_Formatted;  // one formatted message
 };
 
 // One level of the table: the tag searched, the icon and the text colour.

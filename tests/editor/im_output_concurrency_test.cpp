@@ -21,6 +21,8 @@ using Quor::Editor::ImOutputSink;
 
 constexpr int kThreads = 4;
 constexpr int kLinesPerThread = 10000;
+// The sink's text and its waiting messages (each "writer t line n" is under 32 bytes).
+constexpr std::size_t kBound = ImOutputSink::kMaxBytes + ImOutputSink::kMaxRecords * 32;
 
 class ImOutputConcurrencyTest : public EditorTest::EngineWindows {
 protected:
@@ -78,7 +80,7 @@ TEST_F(ImOutputConcurrencyTest, FourWritersWhileFramesDrawAndTrimLeaveWholeLines
     Draw(output);
     std::vector<int> last(kThreads, -1);
     CheckLines(last);
-    EXPECT_LE(ImOutput::Sink()->Size(), ImOutputSink::kMaxBytes + 256);
+    EXPECT_LE(ImOutput::Sink()->Size(), kBound);
   }
   JoinWriters();
   Draw(output);
@@ -101,12 +103,12 @@ TEST_F(ImOutputConcurrencyTest, FourWritersWithTheWindowNotDrawnStayBounded) {
   StartWriters();
   std::vector<int> last(kThreads, -1);
   for (int check = 0; check < 50; ++check) {
-    EXPECT_LE(ImOutput::Sink()->Size(), ImOutputSink::kMaxBytes + 256);
+    EXPECT_LE(ImOutput::Sink()->Size(), kBound);
     std::vector<int> seen(kThreads, -1);
     CheckLines(seen);
   }
   JoinWriters();
-  EXPECT_LE(ImOutput::Sink()->Size(), ImOutputSink::kMaxBytes);
+  EXPECT_LE(ImOutput::Sink()->Size(), kBound);
   CheckLines(last);
   const std::string text = ImOutput::Sink()->Snapshot();
   ASSERT_GE(text.size(), 12u);
