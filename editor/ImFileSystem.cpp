@@ -28,6 +28,8 @@
 #include "resources/ResourceManager.h"
 #include "resources/Texture.h"
 #include "scene/Prefab.h"
+#include "scene/Scene.h"
+#include "scene/SceneManager.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +74,16 @@ std::string ParentOf(const std::string& path) { return fs::path(path).parent_pat
 void FlowSameLine(float right) {
   const float next = right + ImGui::GetStyle().ItemSpacing.x + ImFileSystem::kButtonWidth;
   if (next < ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) ImGui::SameLine();
+}
+
+// Whether `path` is `folder` or lies below it (both canonical).
+bool IsWithin(const fs::path& path, const fs::path& folder) {
+  if (folder.empty()) return false;
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
 }
 
 std::string Joined(const std::vector<std::string>& items) {
@@ -535,6 +547,13 @@ bool ImFileSystem::DeleteFile(const std::string& path) {
     const auto found = resources->guidsByPath.find(path);
     if (found != resources->guidsByPath.end()) guid = found->second;
   }
+  // The open scene and its sub-scenes hold the world's entities: they are not deleted under it.
+  SceneManager* scenes = owner != nullptr ? owner->Link().scenes : nullptr;
+  const std::shared_ptr<Scene> current = scenes != nullptr ? scenes->GetCurrentScene() : nullptr;
+  if (guid != 0 && current && (current->guid == guid || current->subscenes.count(guid) != 0)) {
+    Message("Delete", "\"" + path + "\" belongs to the open scene; open another scene before deleting it.");
+    return false;
+  }
   if (guid != 0 && Core::GetExtensionString(path) == ".prefab") {
     Zolt::World* world = owner != nullptr ? owner->Link().world : nullptr;
     bool detached = false;
@@ -599,6 +618,10 @@ DropReport ImFileSystem::ImportFiles(const std::vector<std::string>& paths) {
     }
     std::error_code ec;
     const fs::file_status status = fs::status(source, ec);
+    if (fs::is_directory(status) && IsWithin(fs::weakly_canonical(folder, ec), fs::canonical(source, ec))) {
+      report.skipped.push_back(name + ": a folder cannot be copied into itself");
+      continue;
+    }
     if (fs::is_directory(status)) {
       // A dropped link to a folder is copied as the folder; links inside it are left out.
       fs::copy(fs::canonical(source, ec), destination, fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);

@@ -259,6 +259,13 @@ TEST_F(ImFileSystemTest, DeletingAPrefabDetachesItsInstancesAndRemovesItsSidecar
   browser->RebuildTree();
   EXPECT_NE(GuidOf("Assets/Tex/Wood.tex"), 4100u);
 
+  // The open scene stays.
+  EXPECT_FALSE(browser->DeleteFile("Assets/Scenes/Main.scene"));
+  EXPECT_TRUE(MessageShown("Delete"));
+  DismissMessage();
+  EXPECT_TRUE(fs::exists("Assets/Scenes/Main.scene"));
+  EXPECT_NE(GuidOf("Assets/Scenes/Main.scene"), 0u);
+
   EXPECT_FALSE(browser->DeleteFolder("Assets/Tex")) << "not empty";
   EXPECT_TRUE(MessageShown("Delete"));
   DismissMessage();
@@ -334,10 +341,19 @@ TEST_F(ImFileSystemTest, ADropCopiesWhatIsNewRunsTheConverterOnceAndSaysWhatHapp
   EXPECT_EQ(text.find("converter failed"), std::string::npos);
   DismissMessage();
 
+  // A folder dropped into itself is not copied; the converter still runs once.
+  browser->currentFolder = "Assets";
+  DropOnWindow({(folder->project / "Assets").generic_string()});
+  EXPECT_EQ(converterRuns, 2);
+  EXPECT_FALSE(fs::exists("Assets/Assets"));
+  ASSERT_TRUE(MessageShown(" File Dropped!"));
+  EXPECT_NE(Overlay().Data()._displayText.find("cannot be copied into itself"), std::string::npos);
+  DismissMessage();
+
   converterSucceeds = false;
   folder->Write("Outside/c.png", "C");
   DropOnWindow({outside + "/c.png"});
-  EXPECT_EQ(converterRuns, 2);
+  EXPECT_EQ(converterRuns, 3);
   ASSERT_TRUE(MessageShown(" File Dropped!"));
   EXPECT_NE(Overlay().Data()._displayText.find("The converter failed"), std::string::npos);
 }
