@@ -1,20 +1,27 @@
 // The MonoBehaviour calls from C#: copies (a child's, a prefab master's, of nothing, of an entity
 // without a Transform), destruction at the end of the frame, enabling a subtree, re-parenting
 // (a cycle refused), children newest first, tags, layers and names, quitting, ray casts against
-// the physics world, the game camera's conversions without a camera, the 17 component getters
-// with their warnings, kept wrappers and GetScript.
+// the physics world, the game camera's conversions (without a camera, and with cameras on the
+// game view's framebuffer on an EGL context), the 17 component getters with their warnings, kept
+// wrappers and GetScript.
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include "../core/support/LogCapture.h"
+#include "../graphics/support/EglContext.h"
 #include "audio/AudioSource.h"
 #include "core/Event.h"
 #include "core/WindowEvents.h"
 #include "ecs/Entity.h"
 #include "ecs/Tags.h"
 #include "ecs/World.h"
+#include "graphics/FrameBuffer.h"
+#include "graphics/RendererInterface.h"
+#include "graphics/RendererState.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/Rigidbody.h"
 #include "scene/Children.h"
@@ -247,12 +254,86 @@ TEST_F(MonoBehaviourCallsTest, RaycastsReportTheNearestBodyAndLeaveTheObjectsAlo
 
 TEST_F(MonoBehaviourCallsTest, WithoutAGameCameraTheConversionsGiveZeroAndWarn) {
   Support::LogCapture log("%l %n: %v");
-  EXPECT_EQ(Floats(CallScene("ScreenToWorld", {new f32(800.0f), new f32(450.0f)})), (std::vector<f32>{0, 0, 0}));
+  f32 sx = 800.0f, sy = 450.0f;
+  EXPECT_EQ(Floats(CallScene("ScreenToWorld", {&sx, &sy})), (std::vector<f32>{0, 0, 0}));
   f32 x = 1.0f, y = 2.0f, z = 3.0f;
   EXPECT_EQ(Floats(CallScene("WorldToScreen", {&x, &y, &z})), (std::vector<f32>{0, 0}));
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{
                              "warning APP: ScreenToWorldSpace: the game view has no camera; the result is zero",
                              "warning APP: WorldToScreenSpace: the game view has no camera; the result is zero"}));
+}
+
+// The game view's framebuffer (it needs a current GL context) with one camera record on it.
+class GameCameraTest : public MonoBehaviourCallsTest {
+protected:
+  void SetUp() override {
+    MonoBehaviourCallsTest::SetUp();
+    ASSERT_TRUE(gl.CreateGLContext()) << gl.GetLastError();
+    glewExperimental = GL_TRUE;
+    const GLenum glew = glewInit();
+    ASSERT_TRUE(glew == GLEW_OK || glew == GLEW_ERROR_NO_GLX_DISPLAY) << "glewInit returned " << glew;
+    ASSERT_TRUE(Vantor::CreateFrameBuffer(0));
+  }
+  void TearDown() override {
+    if (camera != 0) Vantor::RemoveCamera(camera);
+    Vantor::frameBuffers.clear();
+    Vantor::frameBufferCameras.clear();
+    if (gl.HasContext()) gl.Release();
+    MonoBehaviourCallsTest::TearDown();
+  }
+  // Puts a 1600 x 900 camera (near 0.1, field-of-view value 30) at `eye` looking at `target` on
+  // the game view.
+  void Place(const Core::Math::Vec3& eye, const Core::Math::Vec3& target) {
+    if (camera != 0) Vantor::RemoveCamera(camera);
+    Vantor::RenderCamera record;
+    record.eye = eye;
+    record.target = target;
+    camera = Vantor::AddCamera(record, 0);
+    Vantor::AttachFrameBufferCamera(0, camera, false);
+  }
+  std::vector<f32> ToWorld(f32 sx, f32 sy) { return Floats(CallScene("ScreenToWorld", {&sx, &sy})); }
+  std::vector<f32> ToScreen(Core::Math::Vec3 p) { return Floats(CallScene("WorldToScreen", {&p.x, &p.y, &p.z})); }
+
+  VantorTest::EglContext gl{64, 64};
+  u64 camera = 0;
+};
+
+void ExpectNear(const std::vector<f32>& got, const std::vector<f32>& want, f32 tolerance, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << " [" << i << "]";
+}
+
+TEST_F(GameCameraTest, TheScreenCentreIsOnTheNearPlaneAndTheTargetProjectsToTheOrigin) {
+  struct Case {
+    Core::Math::Vec3 eye;
+    Core::Math::Vec3 target;
+  };
+  const Case cases[] = {{{0, 0, 10}, {0, 0, 0}}, {{3, 4, -5}, {1, 1, 1}}, {{-2, 1, 0}, {6, -1, 2}}};
+  for (const Case& c : cases) {
+    Place(c.eye, c.target);
+    Core::Math::Vec3 along = c.target - c.eye;
+    along.Normalize();
+    const Core::Math::Vec3 centre = c.eye + along * 0.1f;
+    ExpectNear(ToWorld(800.0f, 450.0f), {centre.x, centre.y, centre.z}, 1e-4f, "the screen centre");
+    ExpectNear(ToScreen(c.target), {0.0f, 0.0f}, 1e-5f, "the target");
+    // Pixels (y down) in, normalised device coordinates (y up) back.
+    const f32 screens[][2] = {{0.0f, 0.0f}, {1600.0f, 900.0f}, {400.0f, 675.0f}, {1200.0f, 100.0f}};
+    for (const auto& at : screens) {
+      const std::vector<f32> world = ToWorld(at[0], at[1]);
+      ASSERT_EQ(world.size(), 3u);
+      ExpectNear(ToScreen({world[0], world[1], world[2]}), {2.0f * at[0] / 1600.0f - 1.0f, 1.0f - 2.0f * at[1] / 900.0f},
+                 1e-3f, "a screen point there and back");
+    }
+  }
+}
+
+TEST_F(GameCameraTest, TheFrustumCornersMatchTheFieldOfViewAndAspect) {
+  Place({0, 0, 10}, {0, 0, 0});
+  const f32 half = std::tan(30.0f * 3.14159265f / 180.0f);  // vertical half extent at distance 1
+  const f32 aspect = 1600.0f / 900.0f;
+  ExpectNear(ToWorld(1600.0f, 0.0f), {0.1f * half * aspect, 0.1f * half, 9.9f}, 1e-5f, "top right, on the near plane");
+  ExpectNear(ToScreen({10.0f * half * aspect, 10.0f * half, 0.0f}), {1.0f, 1.0f}, 1e-4f, "top right at the target");
+  ExpectNear(ToScreen({-10.0f * half * aspect, -10.0f * half, 0.0f}), {-1.0f, -1.0f}, 1e-4f, "bottom left");
 }
 
 // ---- Components ----------------------------------------------------------------------------------
