@@ -35,13 +35,28 @@ EditorSystemFactory g_EditorSystemFactory = nullptr;
 
 void SetEditorSystemFactory(EditorSystemFactory factory) { g_EditorSystemFactory = factory; }
 
-void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine&) {
+float FixedStepSeconds(const QuorEngine& engine) { return engine.fixedDeltaTime; }
+
+namespace {
+
+// What the behaviour-tree system reads of the engine: its world, the paused state and the step.
+Quor::AIBTreeSystemLink AIBTreeLink(Zolt::SystemList& list, QuorEngine& engine) {
+  Quor::AIBTreeSystemLink link;
+  link.world = list.world;
+  link.simulationPaused = [&engine] { return engine.sceneManager.paused && !engine.sceneManager.stepping; };
+  link.fixedStep = [&engine] { return FixedStepSeconds(engine); };
+  return link;
+}
+
+}  // namespace
+
+void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::PhysicsSystem>(), "PhysicsSystem");
   list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
   list.AddSystem(std::make_unique<Quor::FixedDTScriptingSystem>(), "FixedDTScriptingSystem");
   list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(), "FixedTimeAnimationSystem");
   list.AddSystem(std::make_unique<Quor::AIPathFinder>(), "AIPathFinder");
-  list.AddSystem(std::make_unique<Quor::AIBTreeSystem>(), "AIBTreeSystem");
+  list.AddSystem(std::make_unique<Quor::AIBTreeSystem>(AIBTreeLink(list, engine)), "AIBTreeSystem");
   list.AddSystem(std::make_unique<Quor::ParticleSystem>(), "ParticleSystem");
 }
 
