@@ -10,5 +10,8 @@ extern const ResourceTypeEntry kAnimationResourceType;
 // ".animcon", "AnimationController", count-managed
 extern const ResourceTypeEntry kAnimationControllerResourceType;
 
-// Registers the animation resource classes under their reflected names; later calls do nothing.
+// Registers the animation resource classes under their reflected names ("ModelAnim" without
+// properties, "AnimationController" with its three) and the controller's parts ("ParameterType",
+// "ConditionPredicate", "ParameterValue", "AnimationParameter", "Condition",
+// "AnimationTransition", "AnimationState"); later calls do nothing.
 void RegisterAnimationResourceReflection();

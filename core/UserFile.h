@@ -60,6 +60,8 @@ inline constexpr FileKind AnimationClip{"Animation clip", 1024 * kMiB, false};  
 inline constexpr FileKind Script{"Script", 16 * kMiB, false};                 // Assets/Scripts/*.cs
 inline constexpr FileKind Sound{"Sound", 1024 * kMiB, false};                 // Assets/Audio/*.ogg (streamed)
 inline constexpr FileKind Json{"JSON file", 512 * kMiB, true};                // JsonArchive's own files
+inline constexpr FileKind EditorLayout{"Editor layout", 1 * kMiB, false};     // "imgui.ini" (ImGui's ini text)
+inline constexpr FileKind IconFont{"Icon font", 16 * kMiB, false};            // the editor's icon fonts (.ttf)
 }  // namespace FileKinds
 
 // How a read ended.

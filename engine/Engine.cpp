@@ -10,6 +10,7 @@
 #include "ai/AIResourceTypes.h"
 #include "ai/bt/BTReflection.h"
 #include "animation/AnimationResourceTypes.h"
+#include "animation/Animator.h"
 #include "audio/AudioSource.h"
 #include "core/Core.h"
 #include "core/Event.h"
@@ -49,7 +50,7 @@ void RegisterEngineReflection() {
   RegisterScriptingResourceReflection();
   Quor::RegisterScriptReflection();
   Quor::RegisterAudioReflection();
-  RegisterAnimationResourceReflection();
+  Quor::RegisterAnimationReflection();
   RegisterAIResourceReflection();
   Quor::AI::RegisterBTReflection();
   RegisterSettingsReflection();

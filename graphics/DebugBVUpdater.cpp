@@ -138,7 +138,7 @@ void DebugBVUpdater::Update() {
 void DebugBVUpdater::OnScenePicking(const Editor::ScenePicking& request) {
   const u64 hit = m_Tree != nullptr ? m_Tree->RayCast(request.origin, request.direction) : 0;
   if (hit != 0) {
-    Core::Event::Publish(SelectEntityEvent{hit, request.flag, 0});
+    Core::Event::Publish(SelectEntityEvent{hit, request.flag != 0, false});
     return;
   }
   if (m_World == nullptr) return;

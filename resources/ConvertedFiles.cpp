@@ -1,11 +1,16 @@
-// Readers and writers of the ".tex" and ".model" formats. The readers know how many bytes remain
+// Readers and writers of the ".tex", ".model" and ".modelanim" formats. The readers know how many bytes remain
 // in the stream and check every count against them before sizing a list, so a damaged file can
 // neither be read past its end nor make them allocate more than the file could hold.
 #include "resources/ConvertedFiles.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <sstream>
+#include <type_traits>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -18,10 +23,14 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the converted files are little-endian and are read and written as they are");
 static_assert(sizeof(f32) == 4, "the files hold 32-bit floats");
 
-// Reads from a stream whose remaining length is known, never past it.
+// Reads from a stream whose remaining length is known, never past it. Small reads (names,
+// counts, a clip's key lists) are served from a read-ahead block, so a file of many small
+// records costs a few large stream reads instead of one per record; a read larger than the
+// block goes straight into its destination. The stream is read ahead by at most one block,
+// never past the length it was given.
 class BoundedReader {
 public:
-  BoundedReader(std::istream& in, u64 remaining) : m_In(in), m_Remaining(remaining) {}
+  BoundedReader(std::istream& in, u64 remaining) : m_In(in), m_Remaining(remaining), m_StreamLeft(remaining) {}
 
   // Bytes left to read.
   u64 Remaining() const { return m_Remaining; }
@@ -30,10 +39,19 @@ public:
   bool Bytes(void* out, u64 size) {
     if (size > m_Remaining) return false;
     if (size == 0) return true;
-    m_In.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
-    if (static_cast<u64>(m_In.gcount()) != size) {
-      m_Remaining = 0;  // the stream ended sooner than it said
-      return false;
+    char* to = static_cast<char*>(out);
+    const u64 buffered = m_BlockEnd - m_BlockPos;
+    const u64 fromBlock = std::min<u64>(buffered, size);
+    if (fromBlock > 0) std::memcpy(to, m_Block.data() + m_BlockPos, fromBlock);
+    m_BlockPos += fromBlock;
+    u64 left = size - fromBlock;
+    to += fromBlock;
+    if (left >= kBlockSize) {
+      if (!StreamRead(to, left)) return Fail();
+    } else if (left > 0) {
+      if (!Refill(left)) return Fail();
+      std::memcpy(to, m_Block.data(), left);
+      m_BlockPos = left;
     }
     m_Remaining -= size;
     return true;
@@ -45,8 +63,38 @@ public:
   }
 
 private:
+  static constexpr u64 kBlockSize = 256 * 1024;
+
+  // Reads `size` bytes of the stream into `to`.
+  bool StreamRead(char* to, u64 size) {
+    m_In.read(to, static_cast<std::streamsize>(size));
+    m_StreamLeft -= size;
+    return static_cast<u64>(m_In.gcount()) == size;
+  }
+  // Fills the block with the next bytes of the stream (a block, or what is left of the stream's
+  // given length), of which `needed` must arrive.
+  bool Refill(u64 needed) {
+    const u64 want = std::min<u64>(kBlockSize, m_StreamLeft);
+    if (m_Block.size() < want) m_Block.resize(static_cast<std::size_t>(want));
+    m_In.read(m_Block.data(), static_cast<std::streamsize>(want));
+    m_BlockPos = 0;
+    m_BlockEnd = static_cast<u64>(m_In.gcount());
+    m_StreamLeft -= want;
+    return m_BlockEnd >= needed;
+  }
+  // The stream ended sooner than it said: nothing more is read.
+  bool Fail() {
+    m_Remaining = 0;
+    m_BlockPos = m_BlockEnd = 0;
+    return false;
+  }
+
   std::istream& m_In;
-  u64 m_Remaining = 0;
+  u64 m_Remaining = 0;        // bytes the callers may still read
+  u64 m_StreamLeft = 0;       // bytes of the given length not yet read from the stream
+  std::vector<char> m_Block;  // read-ahead bytes, [m_BlockPos, m_BlockEnd) not yet handed out
+  u64 m_BlockPos = 0;
+  u64 m_BlockEnd = 0;
 };
 
 // The number of bytes from the stream's position to its end; false when it cannot seek.
@@ -249,6 +297,128 @@ void WriteNode(Writer& w, const ModelNode& node) {
   for (const ModelNode& child : node.children) WriteNode(w, child);
 }
 
+// ---- Clips ----
+
+// The key records of a clip file are the in-memory keys: a double time, then the value (a 3-vector
+// and 4 bytes of padding, or a quaternion w, x, y, z), so a key list is read as one block.
+static_assert(std::is_trivially_copyable_v<VectorKey> && sizeof(VectorKey) == kKeySize &&
+                  offsetof(VectorKey, value) == 8 && sizeof(Core::Math::Vec3) == 12,
+              "a position or scale key is the file's 24-byte record");
+static_assert(std::is_trivially_copyable_v<QuaternionKey> && sizeof(QuaternionKey) == kKeySize &&
+                  offsetof(QuaternionKey, value) == 8 &&
+                  offsetof(Core::Math::Quaternion, w) == 0 && offsetof(Core::Math::Quaternion, z) == 12,
+              "a rotation key is the file's 24-byte record, w first");
+
+// Reads a fixed name field that must hold its terminating zero.
+bool ReadTerminatedName(BoundedReader& r, std::string& name, bool& terminated) {
+  char field[kModelNameSize];
+  if (!r.Bytes(field, kModelNameSize)) return false;
+  const std::size_t length = strnlen(field, kModelNameSize);
+  terminated = length < kModelNameSize;
+  name.assign(field, terminated ? length : 0);
+  return true;
+}
+
+bool IsFinite(const Core::Math::Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool IsFinite(const Core::Math::Quaternion& q) {
+  return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+}
+
+// What is wrong with a key list (empty, a time not finite or descending, a value not finite);
+// empty when nothing is.
+template <typename Key>
+std::string KeyListProblem(const std::vector<Key>& keys, const char* kind) {
+  if (keys.empty()) return fmt::format("it has no {0} key", kind);
+  f64 previous = -HUGE_VAL;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const f64 time = keys[i].time;
+    if (!std::isfinite(time)) return fmt::format("{0} key {1} has a time that is not finite", kind, i);
+    if (time < previous)
+      return fmt::format("{0} key {1} at {2} ticks comes after one at {3}", kind, i, time, previous);
+    if (!IsFinite(keys[i].value)) return fmt::format("{0} key {1} has a value that is not finite", kind, i);
+    previous = time;
+  }
+  return std::string();
+}
+
+template <typename Key>
+bool ReadKeys(BoundedReader& r, u32 count, std::vector<Key>& keys) {
+  keys.resize(count);
+  return r.Bytes(keys.data(), static_cast<u64>(count) * kKeySize);
+}
+
+// What is wrong with a clip's duration or rate; empty when nothing is.
+std::string TimingProblem(f64 duration, f64 ticksPerSecond) {
+  if (!(std::isfinite(duration) && duration > 0.0))
+    return fmt::format("its duration {0} is not a positive number of ticks", duration);
+  if (!(std::isfinite(ticksPerSecond) && ticksPerSecond >= 0.0))
+    return fmt::format("its rate {0} ticks per second is negative or not a number", ticksPerSecond);
+  return std::string();
+}
+
+bool ReadChannel(BoundedReader& r, u32 index, std::string& name, AnimationChannel& channel,
+                 std::string& problem) {
+  bool terminated = false;
+  u32 counts[3] = {};
+  if (!ReadTerminatedName(r, name, terminated) || !r.Value(counts)) {
+    problem = fmt::format("channel {0} is cut short", index);
+    return false;
+  }
+  if (!terminated) {
+    problem = fmt::format("the node name of channel {0} has no terminating zero byte", index);
+    return false;
+  }
+  const u64 keyBytes = (static_cast<u64>(counts[0]) + counts[1] + counts[2]) * kKeySize;
+  if (keyBytes > r.Remaining()) {
+    problem = fmt::format("channel \"{0}\" announces {1}, {2} and {3} keys but {4} bytes remain", name,
+                          counts[0], counts[1], counts[2], r.Remaining());
+    return false;
+  }
+  if (!ReadKeys(r, counts[0], channel.positionKeys) || !ReadKeys(r, counts[1], channel.rotationKeys) ||
+      !ReadKeys(r, counts[2], channel.scaleKeys)) {
+    problem = fmt::format("channel \"{0}\" is cut short", name);
+    return false;
+  }
+  std::string wrong = KeyListProblem(channel.positionKeys, "position");
+  if (wrong.empty()) wrong = KeyListProblem(channel.rotationKeys, "rotation");
+  if (wrong.empty()) wrong = KeyListProblem(channel.scaleKeys, "scale");
+  if (!wrong.empty()) {
+    problem = fmt::format("channel \"{0}\": {1}", name, wrong);
+    return false;
+  }
+  return true;
+}
+
+// A vector key record: the time, the value, 4 zero bytes.
+void WriteVectorKeys(Writer& w, const std::vector<VectorKey>& keys) {
+  const u32 zero = 0;
+  for (const VectorKey& key : keys) {
+    w.Value(key.time);
+    w.Value(key.value.x);
+    w.Value(key.value.y);
+    w.Value(key.value.z);
+    w.Value(zero);
+  }
+}
+
+void WriteRotationKeys(Writer& w, const std::vector<QuaternionKey>& keys) {
+  for (const QuaternionKey& key : keys) {
+    w.Value(key.time);
+    w.Value(key.value.w);
+    w.Value(key.value.x);
+    w.Value(key.value.y);
+    w.Value(key.value.z);
+  }
+}
+
+// A name as a fixed field: at most 63 bytes, then zeros.
+void CutName(const std::string& name, char (&field)[kModelNameSize]) {
+  std::memset(field, 0, kModelNameSize);
+  std::memcpy(field, name.data(), std::min<std::size_t>(strnlen(name.c_str(), name.size()), kModelNameSize - 1));
+}
+
 }  // namespace
 
 ReadResult ReadTextureFile(std::istream& in, TextureImage& out) {
@@ -349,12 +519,91 @@ bool WriteModelFile(std::ostream& out, const ModelData& model, u32 version) {
   return w.Ok();
 }
 
+ReadResult ReadAnimationFile(std::istream& in, AnimationClip& out) {
+  return WithBoundedReader(in, [&out](BoundedReader& r) {
+    ReadResult result;
+    u32 version = 0;
+    if (!r.Value(version)) version = 0;
+    result.version = version;
+    if (version != kAnimationVersion) {
+      result.status = ReadStatus::OtherVersion;
+      return result;
+    }
+    AnimationClip clip;
+    bool terminated = false;
+    u32 channelCount = 0;
+    if (!ReadTerminatedName(r, clip.name, terminated) || !r.Value(clip.duration) ||
+        !r.Value(clip.ticksPerSecond) || !r.Value(channelCount))
+      return Damaged(version, "the header is cut short");
+    if (!terminated) return Damaged(version, "the clip name has no terminating zero byte");
+    const std::string timing = TimingProblem(clip.duration, clip.ticksPerSecond);
+    if (!timing.empty()) return Damaged(version, "the clip " + timing);
+    if (static_cast<u64>(channelCount) * kChannelFixedSize > r.Remaining())
+      return Damaged(version, fmt::format("{0} channels announced but {1} bytes remain", channelCount,
+                                          r.Remaining()));
+    clip.channels.reserve(channelCount);
+    std::string name;
+    std::string problem;
+    for (u32 c = 0; c < channelCount; ++c) {
+      AnimationChannel channel;
+      if (!ReadChannel(r, c, name, channel, problem)) return Damaged(version, problem);
+      clip.channels.try_emplace(name, std::move(channel));  // the first channel of a name wins
+    }
+    out = std::move(clip);
+    result.status = ReadStatus::Ok;
+    return result;
+  });
+}
+
+bool WriteAnimationFile(std::ostream& out, const AnimationClip& clip, u32 version) {
+  if (!TimingProblem(clip.duration, clip.ticksPerSecond).empty() || clip.channels.size() > kMaxCount)
+    return false;
+  // Channels by their cut names, in ascending order; two names equal once cut cannot both be read.
+  std::vector<std::pair<std::string, const AnimationChannel*>> channels;
+  channels.reserve(clip.channels.size());
+  for (const auto& [name, channel] : clip.channels) {
+    char field[kModelNameSize];
+    CutName(name, field);
+    if (channel.positionKeys.size() > kMaxCount || channel.rotationKeys.size() > kMaxCount ||
+        channel.scaleKeys.size() > kMaxCount || !KeyListProblem(channel.positionKeys, "").empty() ||
+        !KeyListProblem(channel.rotationKeys, "").empty() || !KeyListProblem(channel.scaleKeys, "").empty())
+      return false;
+    channels.emplace_back(std::string(field), &channel);
+  }
+  std::sort(channels.begin(), channels.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < channels.size(); ++i)
+    if (channels[i].first == channels[i - 1].first) return false;
+
+  Writer w(out);
+  char field[kModelNameSize];
+  w.Value(version);
+  CutName(clip.name, field);
+  w.Bytes(field, kModelNameSize);
+  w.Value(clip.duration);
+  w.Value(clip.ticksPerSecond);
+  w.Value(static_cast<u32>(channels.size()));
+  for (const auto& [name, channel] : channels) {
+    CutName(name, field);
+    w.Bytes(field, kModelNameSize);
+    w.Value(static_cast<u32>(channel->positionKeys.size()));
+    w.Value(static_cast<u32>(channel->rotationKeys.size()));
+    w.Value(static_cast<u32>(channel->scaleKeys.size()));
+    WriteVectorKeys(w, channel->positionKeys);
+    WriteRotationKeys(w, channel->rotationKeys);
+    WriteVectorKeys(w, channel->scaleKeys);
+  }
+  return w.Ok();
+}
+
 bool ReportReadResult(const ReadResult& result, const std::string& path) {
   switch (result.status) {
     case ReadStatus::Ok:
       return true;
     case ReadStatus::OldVersion:
       Core::Log::Core()->warn(kOldVersionWarning);
+      return false;
+    case ReadStatus::OtherVersion:
       return false;
     case ReadStatus::Damaged:
       Core::Log::App()->warn("Converted file \"{0}\" is damaged and was not read: {1}", path,

@@ -383,11 +383,18 @@ void LoadAllPrefabs() {
   for (const u64 guid : AllPrefabs()) resources->LoadResource(guid, false);
 }
 
-void SaveAllPrefabs() {
-  if (!Core::CheckMainThread("SaveAllPrefabs")) return;
+bool SaveAllPrefabs() {
+  if (!Core::CheckMainThread("SaveAllPrefabs")) return false;
+  Zolt::World* world = SceneManager::ActiveWorld();
+  bool saved = true;
   for (const u64 guid : AllPrefabs()) {
-    if (const std::shared_ptr<Prefab> prefab = FindPrefab(guid, false)) prefab->Save();
+    const std::shared_ptr<Prefab> prefab = FindPrefab(guid, false);
+    if (!prefab) continue;
+    // A prefab without a master (never loaded, or its master lost) keeps its file: no failure.
+    const bool hasMaster = world != nullptr && prefab->Entity != 0 && world->entityManager.EntityExists(prefab->Entity);
+    if (!prefab->Save() && hasMaster) saved = false;
   }
+  return saved;
 }
 
 void ForEachPrefabInstance(u64 prefab, const std::function<void(u64)>& f) {

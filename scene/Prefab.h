@@ -68,8 +68,10 @@ u64 CreatePrefab(u64 entity, const std::string& name, const std::string& folder)
 
 // Loads every registered ".prefab" resource (in the registry's set order).
 void LoadAllPrefabs();
-// Saves every registered ".prefab" resource (each refusing as Prefab::Save does).
-void SaveAllPrefabs();
+// Saves every registered ".prefab" resource (each refusing as Prefab::Save does). False when a
+// prefab that has its master was not written; a prefab without one keeps its file, which is no
+// failure.
+bool SaveAllPrefabs();
 
 // Calls `f` with every instance root of prefab `prefab`: the entities whose
 // Zolt::PrefabInstance names its master, collected first with the standard exclusions (disabled

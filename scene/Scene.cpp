@@ -157,30 +157,37 @@ bool Scene::Save() {
     return false;
   }
   ResourceManager* resources = SceneManager::ActiveResources();
-  Core::JsonArchive archive;
-  Core::JsonWriter& writer = archive.GetWriter();
+  std::vector<SceneFileEntry> entries;
   std::vector<std::shared_ptr<Subscene>> listed;
-  writer.StartObject();
-  writer.Key(kSubscenesKey);
-  writer.StartArray();
   for (const u64 guid : subscenes) {
     const std::shared_ptr<Subscene> subscene = FindSubscene(resources, guid);
     if (!subscene) continue;  // no longer a registered sub-scene
-    writer.StartObject();
-    writer.Key(kDisabledKey);
-    writer.Bool(subscene->disabled);
-    writer.Key(kGuidKey);
-    writer.Uint64(guid);
-    writer.EndObject();
+    entries.push_back({guid, subscene->disabled});
     listed.push_back(subscene);
   }
-  writer.EndArray();
-  archive.WriteUint64(kActiveKey, activeSubscene);
-  writer.EndObject();
-
-  bool saved = archive.SaveToFile(path, Core::FileKinds::Scene);
+  bool saved = WriteSceneFile(path, entries, activeSubscene);
   for (const std::shared_ptr<Subscene>& subscene : listed) saved = subscene->Save() && saved;
   return saved;
+}
+
+bool WriteSceneFile(const std::string& path, const std::vector<SceneFileEntry>& subscenes, u64 active) {
+  Core::JsonArchive archive;
+  Core::JsonWriter& writer = archive.GetWriter();
+  writer.StartObject();
+  writer.Key(kSubscenesKey);
+  writer.StartArray();
+  for (const SceneFileEntry& entry : subscenes) {
+    writer.StartObject();
+    writer.Key(kDisabledKey);
+    writer.Bool(entry.disabled);
+    writer.Key(kGuidKey);
+    writer.Uint64(entry.guid);
+    writer.EndObject();
+  }
+  writer.EndArray();
+  archive.WriteUint64(kActiveKey, active);
+  writer.EndObject();
+  return archive.SaveToFile(path, Core::FileKinds::Scene);
 }
 
 bool Scene::RemoveSubscene(u64 guid) {

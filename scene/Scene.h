@@ -24,7 +24,9 @@
 // that is not loaded never writes over its existing file. Main thread only.
 #pragma once
 #include <memory>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/Types.h"
 #include "resources/Resource.h"
@@ -59,6 +61,15 @@ public:
   RTTR_ENABLE(Resource)
 
 };
+
+// One sub-scene of a scene file.
+struct SceneFileEntry {
+  u64 guid = 0;           // the sub-scene
+  bool disabled = false;  // it is disabled
+};
+// Writes a scene file at `path` listing `subscenes` in order, with `active` as the active one
+// (what Scene::Save writes for its own set). False (logged) when it was not written.
+bool WriteSceneFile(const std::string& path, const std::vector<SceneFileEntry>& subscenes, u64 active);
 
 // The registered sub-scene `guid`, or null (with the warning "Failed to fill up resource with
 // guid: {0}" when the GUID is not registered; GUID 0 is none, without a warning).

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/Event.h"
 #include "core/FileUtils.h"
@@ -277,6 +279,60 @@ u64 SceneManager::CreateScene(const std::string& name) {
   context.resources->LoadResource(subscene, false);
   scene->Save();
   return guid;
+}
+
+u64 SceneManager::SaveCurrentSceneAs(const std::string& name) {
+  if (!Core::CheckMainThread("SceneManager::SaveCurrentSceneAs")) return 0;
+  std::string problem;
+  if (!Core::IsValidFileName(name, &problem)) {
+    Core::Log::App()->warn("Cannot save the scene as \"{0}\": {1}", name, problem);
+    return 0;
+  }
+  const std::shared_ptr<Scene> current = GetCurrentScene();
+  if (!current || context.resources == nullptr) {
+    Core::Log::App()->warn("Cannot save the scene as \"{0}\": there is no current scene", name);
+    return 0;
+  }
+  const std::string path = kSceneFolder + name + ".scene";
+  if (path == current->path) return SaveCurrentScene() ? currentScene : 0;
+
+  // A sub-scene file name that neither the registry nor the disk holds yet.
+  const auto freeSubscenePath = [this](const std::string& stem) {
+    for (int n = 1;; ++n) {
+      const std::string candidate = kSceneFolder + (n == 1 ? stem : stem + "_" + std::to_string(n)) + ".subscene";
+      if (context.resources->guidsByPath.count(candidate) == 0 && !Core::PathExists(candidate)) return candidate;
+    }
+  };
+  // The active sub-scene first, so it takes the plain name.
+  std::vector<u64> order(current->subscenes.begin(), current->subscenes.end());
+  std::stable_partition(order.begin(), order.end(), [&](u64 g) { return g == current->activeSubscene; });
+  std::error_code ec;
+  std::filesystem::create_directories(kSceneFolder, ec);
+  std::vector<SceneFileEntry> written;
+  u64 active = 0;
+  for (const u64 guid : order) {
+    const std::shared_ptr<Subscene> subscene = Find<Subscene>(context.resources, guid);
+    if (!subscene) continue;
+    const std::string stem = guid == current->activeSubscene
+                                 ? name
+                                 : name + "_" + std::filesystem::path(subscene->path).stem().string();
+    const std::string subscenePath = freeSubscenePath(stem);
+    if (!WriteSubsceneFile(subscenePath, subscene->entities)) return 0;
+    const u64 copy = context.resources->CreateResource(subscenePath);
+    if (copy == 0) return 0;
+    context.resources->WriteMeta(copy);
+    written.push_back({copy, subscene->disabled});
+    if (guid == current->activeSubscene) active = copy;
+  }
+  if (!WriteSceneFile(path, written, active)) return 0;
+  const auto known = context.resources->guidsByPath.find(path);
+  u64 scene = known != context.resources->guidsByPath.end() ? known->second : 0;
+  if (scene == 0) {
+    scene = context.resources->CreateResource(path);
+    if (scene == 0) return 0;
+    context.resources->WriteMeta(scene);
+  }
+  return scene;
 }
 
 u64 SceneManager::MoveEntityToSubscene(u64 entity, u64 subscene) {

@@ -110,6 +110,17 @@ public:
   // registered sub-scene is refused (a warning): the entity stays where it is, and the result
   // is the sub-scene that lists it.
   u64 MoveEntityToSubscene(u64 entity, u64 subscene);
+  // Writes the current scene as it is in the world as the scene kSceneFolder + name + ".scene"
+  // (the editor's Save Scene As): each of its sub-scenes, edits included, goes to a new sub-scene
+  // file, the active one named `name`, each other one `name` + "_" + its own name, with "_2",
+  // "_3", ... appended while a name is taken (no sub-scene file is ever written over); the scene
+  // file lists them with their disabled flags and the active one. A scene file already at that
+  // path is replaced (the caller asks first; its own sub-scene files stay as they are). The
+  // current scene and its files are not changed. The GUID of the scene written (registered, not
+  // loaded); 0 (logged) when `name` fails the file-name check, there is no current scene or a
+  // file could not be written. A name that is the current scene's own saves it
+  // (SaveCurrentScene) and gives its GUID.
+  u64 SaveCurrentSceneAs(const std::string& name);
 
   // Appends `entity` to the active sub-scene of the current scene (no duplicate check). Nothing
   // when there is no current scene or its active sub-scene is 0 or not registered.

@@ -2,6 +2,7 @@
 // main thread. They live with the scenes because the bounding-volume updater below the editor
 // answers the picking and publishes the selection.
 #pragma once
+#include "core/GUID.h"
 #include "core/Math.h"
 #include "core/Types.h"
 
@@ -17,10 +18,12 @@ struct ScenePicking {
 
 }  // namespace Quor::Editor
 
-// Select an entity: with the first flag clear the current selection is dropped first; the entity
-// then gets Tag_Selected when it exists; with both flags set nothing happens.
+// Select an entity: the one record every editor window and the viewport's picking answer
+// publish. The hierarchy keeps the selection (Tag_Selected): with neither flag (or Shift alone)
+// the current selection is dropped first, with Ctrl the entity is added to it, with both nothing
+// changes; the entity then gets Tag_Selected when it exists (0 names none).
 struct SelectEntityEvent {
-  u64 entity = 0;  // the entity to select
-  u8 first = 0;    // first flag: keep the current selection
-  u8 second = 0;   // second flag
+  Core::GUID entity;       // the entity to select; 0 names none
+  bool ctrlHeld = false;   // Ctrl was held: add to the selection
+  bool shiftHeld = false;  // Shift was held
 };

@@ -133,6 +133,11 @@ bool Subscene::Save() {
         path);
     return false;
   }
+  return WriteSubsceneFile(path, entities);
+}
+
+bool WriteSubsceneFile(const std::string& path, const EntityList& entities) {
+  if (!Core::CheckMainThread("WriteSubsceneFile")) return false;
   Zolt::World* world = SceneManager::ActiveWorld();
   if (world == nullptr) {
     Core::Log::App()->error("Sub-scene \"{0}\" cannot save: no scene manager is active", path);

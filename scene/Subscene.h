@@ -22,6 +22,8 @@
 // whose parent links reach no root, so nothing is left behind and no walk runs forever. Main
 // thread only.
 #pragma once
+#include <string>
+
 #include "core/Types.h"
 #include "resources/Resource.h"
 #include "scene/EntityList.h"
@@ -65,3 +67,7 @@ bool RemoveEntityFromSubscene(u64 entity, u64 subscene);
 // Appends `entity` to the list of sub-scene `subscene`; nothing when it is not a registered
 // sub-scene.
 void AddEntityToSubscene(u64 entity, u64 subscene);
+
+// Writes a sub-scene file at `path` with one record per id of `entities` that exists, in list
+// order (what Subscene::Save writes for its own list). False (logged) when it was not written.
+bool WriteSubsceneFile(const std::string& path, const EntityList& entities);

@@ -14,7 +14,7 @@ PACKAGES=(
   libbullet-dev libimgui-dev libopenal-dev libvorbis-dev
   mono-devel mono-mcs libmono-2.0-dev
   libassimp-dev libstb-dev
-  # fonts
+  # fonts (the editor's Material Icons come from Debian; Font Awesome 5 from npm, below)
   fonts-dejavu-core fonts-material-design-icons-iconfont
 )
 
@@ -40,4 +40,28 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mkdir -p "$root/Assets/FreeTypeFont"
 if [ ! -f "$root/Assets/FreeTypeFont/DejaVuSans.ttf" ]; then
   cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$root/Assets/FreeTypeFont/DejaVuSans.ttf"
+fi
+
+# The editor's icon font Font Awesome 5.11.2 Free Solid: Debian's fonts-font-awesome is 4.7 and
+# lacks many of the icons, so the font file is taken from the npm package of that version and
+# installed where the editor looks for it (editor/EditorImGui.cpp). The file is checked against
+# its known digest before it is installed.
+fa_dir=/usr/local/share/fonts/fontawesome-free-5.11.2
+fa_file="$fa_dir/fa-solid-900.ttf"
+fa_sha256=20656d1a8f2ea44e36c2b8354d15c4db21909ee5140b0224f74f92477e0899f7
+if [ ! -f "$fa_file" ] || ! echo "$fa_sha256  $fa_file" | sha256sum -c --status; then
+  echo "install-deps: fetching Font Awesome 5.11.2 Free Solid from npm"
+  if ! command -v npm >/dev/null 2>&1; then
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -q
+    $SUDO apt-get install -y -q --no-install-recommends npm
+  fi
+  fa_tmp="$(mktemp -d)"
+  trap 'rm -rf "$fa_tmp"' EXIT
+  (cd "$fa_tmp" && npm pack --silent @fortawesome/fontawesome-free@5.11.2 >/dev/null)
+  tar -xzf "$fa_tmp/fortawesome-fontawesome-free-5.11.2.tgz" -C "$fa_tmp" package/webfonts/fa-solid-900.ttf
+  echo "$fa_sha256  $fa_tmp/package/webfonts/fa-solid-900.ttf" | sha256sum -c --status
+  $SUDO install -D -m 0644 "$fa_tmp/package/webfonts/fa-solid-900.ttf" "$fa_file"
+  rm -rf "$fa_tmp"
+  trap - EXIT
 fi

@@ -1,7 +1,8 @@
 // Mellifer, the asset converter: it turns the source images (PNG, JPEG, TGA, BMP, through
 // stb_image) and models (glTF, GLB, OBJ, FBX, through assimp) under a project's "Assets" folder
-// into the engine's ".tex" and ".model" files, written beside each source at the format version
-// of ConvertedFiles. A source is converted when its converted file is missing or older than it.
+// into the engine's ".tex" and ".model" files, and every animation of a model into a
+// ".modelanim" clip, written beside each source at the format versions of ConvertedFiles. A
+// source is converted when its converted file (".tex" or ".model") is missing or older than it.
 //
 // The program runs without arguments from the project folder (the engine's working folder),
 // logs what it converts and exits with 1 when a file failed, 2 when there is no "Assets" folder.
@@ -62,9 +63,16 @@ bool LoadImageFile(const std::filesystem::path& source, ConvertedFiles::TextureI
 bool LoadModelFile(const std::filesystem::path& source, ModelData& out, std::string& error);
 // Builds the model data of an imported scene (as LoadModelFile does after importing).
 bool BuildModelData(const aiScene& scene, ModelData& out, std::string& error);
-// Writes the animation clips of an imported scene beside the source as ".modelanim" files; it
-// is given the scene as imported, before a model without bones is flattened. The clip format
-// comes with the animation subsystem; until then this writes nothing and returns true.
+// Writes each animation of an imported scene (given as imported, before a model without bones
+// is flattened) beside the source as "<stem>_<animation>.modelanim", the clip's own name the
+// same: the animation's name when it passes Core::IsValidFileName and the whole name is new (in
+// any letter case) and at most 63 bytes, else "<stem>_<index>" (the stem cut to fit, "_<n>"
+// added until it is new). Channels are named as the ".model" names nodes (cut to 63 bytes; a
+// second channel of a node is dropped); a kind of key a channel lacks gets one key of the node's
+// bind value at time 0; keys that are not finite are dropped, the rest sorted by time; each
+// rotation key is put on the hemisphere of the one before it. A duration of 0 or less becomes
+// the last key time (1 tick when that is 0); a negative rate becomes 0 (the default, 25). False
+// with `error` set when a clip cannot be written.
 bool ConvertModelAnimations(const aiScene& scene, const std::filesystem::path& source,
                             std::string& error);
 
@@ -77,8 +85,8 @@ bool ConvertIsolated(SourceKind kind, const std::filesystem::path& source, const
 // Converts the image `source` into the ".tex" file `target`; false with `error` set on failure.
 bool ConvertImage(const std::filesystem::path& source, const std::filesystem::path& target,
                   std::string& error);
-// Converts the model `source` into the ".model" file `target` (and its clips, once they come);
-// false with `error` set on failure.
+// Converts the model `source` into the ".model" file `target` and its clips beside it; false
+// with `error` set on failure.
 bool ConvertModel(const std::filesystem::path& source, const std::filesystem::path& target,
                   std::string& error);
 // Writes `bytes` to `target` through a file beside it that is then renamed over it.

@@ -1,10 +1,15 @@
-// Models to ".model" files through assimp. assimp's 4x4 matrices are stored row by row with the
-// translation in the last column, the engine's element order, so they are copied as they are.
+// Models to ".model" files and their animations to ".modelanim" clips, through assimp. assimp's
+// 4x4 matrices are stored row by row with the translation in the last column, the engine's
+// element order, so they are copied as they are; its quaternions are stored w first, as the
+// engine's are.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -12,6 +17,7 @@
 #include <assimp/scene.h>
 #include <fmt/format.h>
 
+#include "core/FileUtils.h"
 #include "core/Log.h"
 #include "tools/Mellifer.h"
 
@@ -151,6 +157,150 @@ const aiScene* FlattenIfUnskinned(Assimp::Importer& importer, const aiScene* sce
   return scene;
 }
 
+// ---- Clips ----
+
+// The longest clip name the clip format holds.
+constexpr std::size_t kMaxClipName = kModelNameSize - 1;
+
+// `text` cut to at most `limit` bytes, never inside a UTF-8 sequence.
+std::string CutUtf8(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The name of clip `index`: "<stem>_<animation>" when the animation's name makes a valid file name
+// and the result fits and is new, else "<stem>_<index>" (the stem cut to fit), with a further
+// "_<n>" until it is new. `taken` holds the lowered names given so far (file systems may ignore
+// letter case).
+std::string ClipName(const std::string& stem, const aiString& animation, unsigned index,
+                     std::set<std::string>& taken) {
+  const std::string own(animation.C_Str(), animation.length);
+  std::string name;
+  if (Core::IsValidFileName(own)) name = stem + "_" + own;
+  for (unsigned n = 0; name.empty() || name.size() > kMaxClipName || taken.count(Lowered(name)) != 0; ++n) {
+    const std::string suffix = "_" + std::to_string(index) + (n == 0 ? "" : "_" + std::to_string(n));
+    name = CutUtf8(stem, kMaxClipName - suffix.size()) + suffix;
+  }
+  taken.insert(Lowered(name));
+  return name;
+}
+
+bool IsFiniteKey(double time, const aiVector3D& v) {
+  return std::isfinite(time) && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool IsFiniteKey(double time, const aiQuaternion& q) {
+  return std::isfinite(time) && std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) &&
+         std::isfinite(q.z);
+}
+
+template <typename Key>
+void SortByTime(std::vector<Key>& keys) {
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
+}
+
+// The keys of one assimp list, without the keys that are not finite (counted in `dropped`), in
+// ascending time; `filler` alone when none is left.
+std::vector<VectorKey> VectorKeys(const aiVectorKey* keys, unsigned count, const aiVector3D& filler, int& dropped) {
+  std::vector<VectorKey> out;
+  out.reserve(count);
+  for (unsigned k = 0; k < count; ++k) {
+    if (!IsFiniteKey(keys[k].mTime, keys[k].mValue)) {
+      ++dropped;
+      continue;
+    }
+    const aiVector3D& v = keys[k].mValue;
+    out.push_back(VectorKey{keys[k].mTime, Core::Math::Vec3(v.x, v.y, v.z)});
+  }
+  if (out.empty()) out.push_back(VectorKey{0.0, Core::Math::Vec3(filler.x, filler.y, filler.z)});
+  SortByTime(out);
+  return out;
+}
+
+// As VectorKeys, and each rotation put on the hemisphere of the one before it (q and -q are one
+// rotation; blending between keys then takes the short way).
+std::vector<QuaternionKey> RotationKeys(const aiQuatKey* keys, unsigned count, const aiQuaternion& filler,
+                                        int& dropped) {
+  std::vector<QuaternionKey> out;
+  out.reserve(count);
+  const auto make = [](double time, const aiQuaternion& q) {
+    QuaternionKey key;
+    key.time = time;
+    key.value.w = q.w, key.value.x = q.x, key.value.y = q.y, key.value.z = q.z;
+    return key;
+  };
+  for (unsigned k = 0; k < count; ++k) {
+    if (!IsFiniteKey(keys[k].mTime, keys[k].mValue)) {
+      ++dropped;
+      continue;
+    }
+    out.push_back(make(keys[k].mTime, keys[k].mValue));
+  }
+  if (out.empty()) out.push_back(make(0.0, filler));
+  SortByTime(out);
+  for (std::size_t k = 1; k < out.size(); ++k) {
+    Core::Math::Quaternion& q = out[k].value;
+    const Core::Math::Quaternion& p = out[k - 1].value;
+    if (p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z < 0.0f) {
+      q.w = -q.w, q.x = -q.x, q.y = -q.y, q.z = -q.z;
+    }
+  }
+  return out;
+}
+
+template <typename Key>
+double LastTime(const std::vector<Key>& keys) {
+  return keys.empty() ? 0.0 : keys.back().time;
+}
+
+// The clip record of one assimp animation.
+AnimationClip BuildClip(const aiScene& scene, const aiAnimation& animation, const std::string& name) {
+  AnimationClip clip;
+  clip.name = name;
+  clip.ticksPerSecond = animation.mTicksPerSecond;
+  if (!(std::isfinite(clip.ticksPerSecond) && clip.ticksPerSecond >= 0.0)) {
+    Core::Log::App()->warn("Clip \"{0}\": the rate {1} ticks per second is replaced by the default (25)", name,
+                           clip.ticksPerSecond);
+    clip.ticksPerSecond = 0.0;
+  }
+  double lastKey = 0.0;
+  for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+    const aiNodeAnim& channel = *animation.mChannels[c];
+    char field[kModelNameSize];
+    CopyName(channel.mNodeName, field, "channel");
+    const std::string node(field);
+    if (clip.channels.count(node) != 0) {
+      Core::Log::App()->warn("Clip \"{0}\": a second channel of node \"{1}\" is dropped", name, node);
+      continue;
+    }
+    // A kind of key the channel lacks holds the node's bind value.
+    aiVector3D bindScale(1.0f, 1.0f, 1.0f), bindPosition(0.0f, 0.0f, 0.0f);
+    aiQuaternion bindRotation;
+    if (const aiNode* bound = scene.mRootNode->FindNode(channel.mNodeName))
+      bound->mTransformation.Decompose(bindScale, bindRotation, bindPosition);
+    int dropped = 0;
+    AnimationChannel keys;
+    keys.positionKeys = VectorKeys(channel.mPositionKeys, channel.mNumPositionKeys, bindPosition, dropped);
+    keys.rotationKeys = RotationKeys(channel.mRotationKeys, channel.mNumRotationKeys, bindRotation, dropped);
+    keys.scaleKeys = VectorKeys(channel.mScalingKeys, channel.mNumScalingKeys, bindScale, dropped);
+    if (dropped > 0)
+      Core::Log::App()->warn("Clip \"{0}\": {1} keys of node \"{2}\" that are not finite numbers are dropped", name,
+                             dropped, node);
+    lastKey = std::max({lastKey, LastTime(keys.positionKeys), LastTime(keys.rotationKeys), LastTime(keys.scaleKeys)});
+    clip.channels.emplace(node, std::move(keys));
+  }
+  clip.duration = animation.mDuration;
+  if (!(std::isfinite(clip.duration) && clip.duration > 0.0)) clip.duration = lastKey > 0.0 ? lastKey : 1.0;
+  return clip;
+}
+
 }  // namespace
 
 bool BuildModelData(const aiScene& scene, ModelData& out, std::string& error) {
@@ -181,8 +331,22 @@ bool LoadModelFile(const std::filesystem::path& source, ModelData& out, std::str
   return scene != nullptr && BuildModelData(*scene, out, error);
 }
 
-bool ConvertModelAnimations(const aiScene& /*scene*/, const std::filesystem::path& /*source*/,
-                            std::string& /*error*/) {
+bool ConvertModelAnimations(const aiScene& scene, const std::filesystem::path& source, std::string& error) {
+  const std::string stem = source.stem().string();
+  std::set<std::string> taken;
+  for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
+    const aiAnimation& animation = *scene.mAnimations[a];
+    const std::string name = ClipName(stem, animation.mName, a, taken);
+    const AnimationClip clip = BuildClip(scene, animation, name);
+    std::ostringstream bytes;
+    if (!ConvertedFiles::WriteAnimationFile(bytes, clip)) {
+      error = fmt::format("the animation \"{0}\" cannot be written in the clip format", animation.mName.C_Str());
+      return false;
+    }
+    const std::filesystem::path target = source.parent_path() / (name + ".modelanim");
+    if (!SaveConvertedFile(target, bytes.str(), error)) return false;
+    Core::Log::App()->info("Wrote {0}", Core::ToEnginePath(target));
+  }
   return true;
 }
 

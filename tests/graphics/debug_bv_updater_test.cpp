@@ -138,8 +138,8 @@ TEST_F(DebugBVUpdaterTest, PickingSelectsTheNearestMeshOnTheCameraRay) {
   Core::Event::Publish(Quor::Editor::ScenePicking{camera.eye, direction, 1});
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_EQ(selected[0].entity, near);
-  EXPECT_EQ(selected[0].first, 1);
-  EXPECT_EQ(selected[0].second, 0);
+  EXPECT_TRUE(selected[0].ctrlHeld);
+  EXPECT_FALSE(selected[0].shiftHeld);
   (void)far;
   (void)middle;
   (void)aside;

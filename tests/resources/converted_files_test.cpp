@@ -319,3 +319,261 @@ TEST(ConvertedFilesTest, WriterRefusesModelsTheReaderWouldRefuse) {
 }
 
 }  // namespace
+
+// ---- Clips ----
+
+namespace {
+
+ConvertedFiles::ReadResult ReadClip(const std::string& bytes, AnimationClip& out) {
+  std::istringstream in(bytes);
+  return ConvertedFiles::ReadAnimationFile(in, out);
+}
+
+// One key record as the file holds it: the time and up to four floats (a vector key's fourth
+// slot is its padding, written as 0xAA bytes so that a reader off by four bytes shows).
+struct RawKey {
+  f64 time = 0.0;
+  f32 v[4] = {0, 0, 0, 0};
+  bool padded = true;
+};
+
+struct RawChannel {
+  std::string name;          // written as a 64-byte field (terminated unless 64 bytes long)
+  std::vector<RawKey> p, r, s;
+  i64 counts[3] = {-1, -1, -1};  // >= 0: announced instead of the list sizes
+};
+
+// A clip file described field by field.
+struct RawClip {
+  u32 version = 11;
+  std::string name = "Walk";
+  f64 duration = 50.0;
+  f64 ticksPerSecond = 25.0;
+  i64 channelCount = -1;  // >= 0: announced instead of channels.size()
+  std::vector<RawChannel> channels;
+
+  std::string Build() const {
+    Bytes b;
+    b.U32(version).Name(name).Raw(&duration, 8).Raw(&ticksPerSecond, 8);
+    b.U32(static_cast<u32>(channelCount >= 0 ? channelCount : static_cast<i64>(channels.size())));
+    for (const RawChannel& c : channels) {
+      b.Name(c.name);
+      const std::vector<RawKey>* lists[3] = {&c.p, &c.r, &c.s};
+      for (int k = 0; k < 3; ++k) b.U32(static_cast<u32>(c.counts[k] >= 0 ? c.counts[k] : lists[k]->size()));
+      for (int k = 0; k < 3; ++k) {
+        for (const RawKey& key : *lists[k]) {
+          b.Raw(&key.time, 8).Raw(key.v, 12);
+          if (k != 1 && key.padded) {
+            b.data.append(4, '\xAA');
+          } else {
+            b.Raw(&key.v[3], 4);
+          }
+        }
+      }
+    }
+    return b.data;
+  }
+};
+
+RawChannel OneKeyChannel(const std::string& name) {
+  RawChannel c;
+  c.name = name;
+  c.p = {{0.0, {1, 2, 3}}};
+  c.r = {{0.0, {1, 0, 0, 0}, false}};
+  c.s = {{0.0, {1, 1, 1}}};
+  return c;
+}
+
+}  // namespace
+
+TEST(ConvertedFilesTest, ClipFieldsAreReadFromTheirOffsets) {
+  RawClip raw;
+  raw.name = "Walk cycle";
+  raw.duration = 50.25;
+  raw.ticksPerSecond = 24.5;
+  RawChannel hip;
+  hip.name = "Hip";
+  hip.p = {{1.5, {11, 12, 13}}, {2.5, {14, 15, 16}}};
+  hip.r = {{3.5, {0.5f, 0.25f, 0.125f, 0.0625f}, false}};
+  hip.s = {{4.5, {21, 22, 23}}};
+  RawChannel knee;
+  knee.name = "Knee";
+  knee.p = {{5.5, {31, 32, 33}}};
+  knee.r = {{6.5, {41, 42, 43, 44}, false}, {7.5, {45, 46, 47, 48}, false}};
+  knee.s = {{8.5, {51, 52, 53}}};
+  raw.channels = {hip, knee};
+  AnimationClip clip;
+  ASSERT_EQ(ReadClip(raw.Build(), clip).status, ReadStatus::Ok);
+  EXPECT_EQ(clip.name, "Walk cycle");
+  EXPECT_EQ(clip.duration, 50.25);
+  EXPECT_EQ(clip.ticksPerSecond, 24.5);
+  ASSERT_EQ(clip.channels.size(), 2u);
+  const AnimationChannel& h = clip.channels.at("Hip");
+  ASSERT_EQ(h.positionKeys.size(), 2u);
+  EXPECT_EQ(h.positionKeys[1].time, 2.5);
+  EXPECT_EQ(h.positionKeys[1].value, Core::Math::Vec3(14, 15, 16));
+  ASSERT_EQ(h.rotationKeys.size(), 1u);
+  EXPECT_EQ(h.rotationKeys[0].time, 3.5);
+  const Core::Math::Quaternion& q = h.rotationKeys[0].value;  // w first, not normalised
+  EXPECT_EQ(q.w, 0.5f);
+  EXPECT_EQ(q.x, 0.25f);
+  EXPECT_EQ(q.y, 0.125f);
+  EXPECT_EQ(q.z, 0.0625f);
+  EXPECT_EQ(h.scaleKeys[0].time, 4.5);
+  EXPECT_EQ(h.scaleKeys[0].value, Core::Math::Vec3(21, 22, 23));
+  const AnimationChannel& k = clip.channels.at("Knee");
+  EXPECT_EQ(k.positionKeys[0].value, Core::Math::Vec3(31, 32, 33));
+  ASSERT_EQ(k.rotationKeys.size(), 2u);
+  EXPECT_EQ(k.rotationKeys[1].time, 7.5);
+  EXPECT_EQ(k.rotationKeys[1].value.z, 48.0f);
+  EXPECT_EQ(k.scaleKeys[0].time, 8.5);
+  EXPECT_EQ(k.scaleKeys[0].value, Core::Math::Vec3(51, 52, 53));
+}
+
+TEST(ConvertedFilesTest, ClipCasesAreAcceptedOrRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(RawClip&)> change;
+    ReadStatus expected;
+  };
+  const f64 nan = std::nan("");
+  const std::vector<Case> cases = {
+      {"as built", [](RawClip&) {}, ReadStatus::Ok},
+      {"version 10", [](RawClip& c) { c.version = 10; }, ReadStatus::OtherVersion},
+      {"version 12", [](RawClip& c) { c.version = 12; }, ReadStatus::OtherVersion},
+      {"no channels", [](RawClip& c) { c.channels.clear(); }, ReadStatus::Ok},
+      {"rate 0", [](RawClip& c) { c.ticksPerSecond = 0.0; }, ReadStatus::Ok},
+      {"equal key times", [](RawClip& c) { c.channels[0].p = {{1.0, {1, 2, 3}}, {1.0, {4, 5, 6}}}; }, ReadStatus::Ok},
+      {"negative times", [](RawClip& c) { c.channels[0].p = {{-2.0, {1, 2, 3}}, {-1.0, {4, 5, 6}}}; }, ReadStatus::Ok},
+      {"duration 0", [](RawClip& c) { c.duration = 0.0; }, ReadStatus::Damaged},
+      {"duration -1", [](RawClip& c) { c.duration = -1.0; }, ReadStatus::Damaged},
+      {"duration NaN", [nan](RawClip& c) { c.duration = nan; }, ReadStatus::Damaged},
+      {"duration infinite", [](RawClip& c) { c.duration = HUGE_VAL; }, ReadStatus::Damaged},
+      {"rate -1", [](RawClip& c) { c.ticksPerSecond = -1.0; }, ReadStatus::Damaged},
+      {"rate NaN", [nan](RawClip& c) { c.ticksPerSecond = nan; }, ReadStatus::Damaged},
+      {"clip name without zero", [](RawClip& c) { c.name = std::string(64, 'n'); }, ReadStatus::Damaged},
+      {"node name without zero", [](RawClip& c) { c.channels[1].name = std::string(64, 'k'); }, ReadStatus::Damaged},
+      {"no position key", [](RawClip& c) { c.channels[1].p.clear(); }, ReadStatus::Damaged},
+      {"no rotation key", [](RawClip& c) { c.channels[1].r.clear(); }, ReadStatus::Damaged},
+      {"no scale key", [](RawClip& c) { c.channels[1].s.clear(); }, ReadStatus::Damaged},
+      {"descending times", [](RawClip& c) { c.channels[0].s = {{2.0, {1, 1, 1}}, {1.0, {1, 1, 1}}}; }, ReadStatus::Damaged},
+      {"NaN time", [nan](RawClip& c) { c.channels[0].r[0].time = nan; }, ReadStatus::Damaged},
+      {"NaN value", [](RawClip& c) { c.channels[0].p[0].v[1] = std::nanf(""); }, ReadStatus::Damaged},
+      {"4 billion channels", [](RawClip& c) { c.channelCount = 0xffffffffu; }, ReadStatus::Damaged},
+      {"one channel too many", [](RawClip& c) { c.channelCount = 3; }, ReadStatus::Damaged},
+      {"4 billion position keys", [](RawClip& c) { c.channels[0].counts[0] = 0xffffffffu; }, ReadStatus::Damaged},
+      {"4 billion rotation keys", [](RawClip& c) { c.channels[1].counts[1] = 0xffffffffu; }, ReadStatus::Damaged},
+      {"4 billion scale keys", [](RawClip& c) { c.channels[1].counts[2] = 0xffffffffu; }, ReadStatus::Damaged},
+      {"three huge counts", [](RawClip& c) { c.channels[0].counts[0] = c.channels[0].counts[1] = c.channels[0].counts[2] = 0xffffffffu; }, ReadStatus::Damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawClip raw;
+    raw.channels = {OneKeyChannel("Hip"), OneKeyChannel("Knee")};
+    c.change(raw);
+    AnimationClip clip;
+    clip.name = "untouched";
+    const auto result = ReadClip(raw.Build(), clip);
+    EXPECT_EQ(result.status, c.expected) << result.problem;
+    if (c.expected != ReadStatus::Ok) {
+      EXPECT_EQ(clip.name, "untouched");
+    }
+    if (c.expected == ReadStatus::Damaged) {
+      EXPECT_FALSE(result.problem.empty());
+    }
+  }
+}
+
+TEST(ConvertedFilesTest, ClipTruncatedAnywhereIsRefused) {
+  RawClip raw;
+  raw.channels = {OneKeyChannel("Hip"), OneKeyChannel("Knee")};
+  raw.channels[1].r.push_back({1.0, {0, 1, 0, 0}, false});
+  const std::string bytes = raw.Build();
+  AnimationClip whole;
+  ASSERT_EQ(ReadClip(bytes, whole).status, ReadStatus::Ok);
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    AnimationClip clip;
+    ASSERT_EQ(ReadClip(bytes.substr(0, cut), clip).status, cut < 4 ? ReadStatus::OtherVersion : ReadStatus::Damaged)
+        << "cut at " << cut;
+    ASSERT_TRUE(clip.channels.empty()) << "cut at " << cut;
+  }
+}
+
+TEST(ConvertedFilesTest, FirstChannelOfANameWins) {
+  RawClip raw;
+  RawChannel first = OneKeyChannel("Hip");
+  RawChannel second = OneKeyChannel("Hip");
+  second.p = {{0.0, {7, 8, 9}}, {1.0, {7, 8, 9}}};
+  raw.channels = {first, second};
+  AnimationClip clip;
+  ASSERT_EQ(ReadClip(raw.Build(), clip).status, ReadStatus::Ok);
+  ASSERT_EQ(clip.channels.size(), 1u);
+  ASSERT_EQ(clip.channels.at("Hip").positionKeys.size(), 1u);
+  EXPECT_EQ(clip.channels.at("Hip").positionKeys[0].value, Core::Math::Vec3(1, 2, 3));
+}
+
+TEST(ConvertedFilesTest, ClipRoundTripWritesZeroPaddingAndNamesInOrder) {
+  AnimationClip clip;
+  clip.name = "Run";
+  clip.duration = 30.0;
+  clip.ticksPerSecond = 0.0;
+  for (const char* node : {"Spine", "Arm", "Leg"}) {
+    AnimationChannel& c = clip.channels[node];
+    c.positionKeys = {{0.0, {1, 2, 3}}, {10.0, {4, 5, 6}}};
+    c.rotationKeys.resize(2);
+    c.rotationKeys[1].time = 10.0;
+    c.rotationKeys[1].value.z = 1.0f;
+    c.scaleKeys = {{0.0, {1, 1, 1}}};
+  }
+  std::ostringstream out;
+  ASSERT_TRUE(ConvertedFiles::WriteAnimationFile(out, clip));
+  const std::string bytes = out.str();
+  const std::size_t channelSize = ConvertedFiles::kChannelFixedSize + 5 * ConvertedFiles::kKeySize;
+  ASSERT_EQ(bytes.size(), ConvertedFiles::kAnimationHeaderSize + 3 * channelSize);
+  for (int c = 0; c < 3; ++c) {
+    const std::size_t at = ConvertedFiles::kAnimationHeaderSize + c * channelSize;
+    EXPECT_EQ(std::string(bytes.c_str() + at), std::vector<std::string>({"Arm", "Leg", "Spine"})[c]);
+    for (std::size_t key : {0, 1, 4}) {  // the position and scale keys' padding
+      const std::size_t pad = at + ConvertedFiles::kChannelFixedSize + key * ConvertedFiles::kKeySize + 20;
+      EXPECT_EQ(bytes.substr(pad, 4), std::string(4, '\0'));
+    }
+  }
+  AnimationClip read;
+  ASSERT_EQ(ReadClip(bytes, read).status, ReadStatus::Ok);
+  EXPECT_EQ(read.name, "Run");
+  EXPECT_EQ(read.ticksPerSecond, 0.0);
+  ASSERT_EQ(read.channels.size(), 3u);
+  EXPECT_EQ(read.channels.at("Leg").positionKeys[1].value, Core::Math::Vec3(4, 5, 6));
+  EXPECT_EQ(read.channels.at("Leg").rotationKeys[1].value.z, 1.0f);
+}
+
+TEST(ConvertedFilesTest, ClipWriterRefusesClipsTheReaderWouldRefuse) {
+  const auto valid = [] {
+    AnimationClip clip;
+    clip.name = "Clip";
+    clip.duration = 10.0;
+    AnimationChannel& c = clip.channels["Node"];
+    c.positionKeys = {{0.0, {}}};
+    c.rotationKeys.resize(1);
+    c.scaleKeys = {{0.0, {1, 1, 1}}};
+    return clip;
+  };
+  const std::vector<std::function<void(AnimationClip&)>> breaks = {
+      [](AnimationClip& c) { c.duration = 0.0; },
+      [](AnimationClip& c) { c.ticksPerSecond = -25.0; },
+      [](AnimationClip& c) { c.channels["Node"].scaleKeys.clear(); },
+      [](AnimationClip& c) { c.channels["Node"].positionKeys = {{2.0, {}}, {1.0, {}}}; },
+      [](AnimationClip& c) {  // two names equal once cut to 63 bytes
+        c.channels[std::string(63, 'a') + "1"] = c.channels["Node"];
+        c.channels[std::string(63, 'a') + "2"] = c.channels["Node"];
+      },
+  };
+  std::ostringstream ok;
+  ASSERT_TRUE(ConvertedFiles::WriteAnimationFile(ok, valid()));
+  for (std::size_t i = 0; i < breaks.size(); ++i) {
+    AnimationClip clip = valid();
+    breaks[i](clip);
+    std::ostringstream out;
+    EXPECT_FALSE(ConvertedFiles::WriteAnimationFile(out, clip)) << "case " << i;
+  }
+}

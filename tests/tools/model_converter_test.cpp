@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "resources/ConvertedFiles.h"
 #include "resources/Model.h"
 #include "tests/tools/support/ToolSamples.h"
 #include "tools/Mellifer.h"
@@ -146,6 +149,100 @@ TEST_F(ModelConverterTest, FilesWithoutTrianglesOrUnreadableFail) {
     EXPECT_FALSE(Mellifer::ConvertModel(folder / name, folder / "out.model", error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(fs::exists(folder / "out.model"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+AnimationClip ReadClipFile(const fs::path& file) {
+  AnimationClip clip;
+  std::ifstream in(file, std::ios::binary);
+  const ConvertedFiles::ReadResult result = ConvertedFiles::ReadAnimationFile(in, clip);
+  EXPECT_EQ(result.status, ConvertedFiles::ReadStatus::Ok) << file << ": " << result.problem;
+  return clip;
+}
+
+// The sample's three animations become three clips beside it, read back by the engine's reader:
+// unique names, keys in ticks, one hemisphere, the bind values as filler; a second run converts
+// nothing.
+TEST_F(ModelConverterTest, AnimationsBecomeClipsBesideTheSource) {
+  TestSupport::WriteSkinnedGltf(folder, "leg");
+  const Mellifer::ConvertReport report = Mellifer::ConvertAssets(folder);
+  EXPECT_EQ(report.converted, 1);
+  EXPECT_EQ(report.failed, 0);
+  std::set<std::string> clips;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".modelanim") clips.insert(entry.path().filename().string());
+  EXPECT_EQ(clips, (std::set<std::string>{"leg_Walk.modelanim", "leg_Flip.modelanim", "leg_2.modelanim"}));
+
+  const AnimationClip walk = ReadClipFile(folder / "leg_Walk.modelanim");
+  EXPECT_EQ(walk.name, "leg_Walk");  // the clip's own name is its file's
+  EXPECT_EQ(walk.ticksPerSecond, 1000.0);
+  EXPECT_EQ(walk.duration, 2000.0);
+  ASSERT_EQ(walk.channels.size(), 2u);
+  const AnimationChannel& knee = walk.channels.at("Knee");
+  ASSERT_EQ(knee.rotationKeys.size(), 3u);
+  EXPECT_EQ(knee.rotationKeys[1].time, 1000.0);
+  EXPECT_NEAR(knee.rotationKeys[1].value.w, 0.7071068f, 1e-6f);
+  EXPECT_NEAR(knee.rotationKeys[1].value.z, 0.7071068f, 1e-6f);
+  // The kinds the channel does not animate hold the node's bind values.
+  ASSERT_EQ(knee.positionKeys.size(), 1u);
+  EXPECT_EQ(knee.positionKeys[0].value, Core::Math::Vec3(0, 1, 0));
+  ASSERT_EQ(knee.scaleKeys.size(), 1u);
+  EXPECT_EQ(knee.scaleKeys[0].value, Core::Math::Vec3(1, 1, 1));
+  const AnimationChannel& hip = walk.channels.at("Hip");
+  ASSERT_EQ(hip.positionKeys.size(), 3u);
+  EXPECT_EQ(hip.positionKeys[1].value, Core::Math::Vec3(1, 1, 0));
+  ASSERT_EQ(hip.rotationKeys.size(), 1u);
+  EXPECT_EQ(hip.rotationKeys[0].value.w, 1.0f);
+
+  // The flipped key is put on its neighbours' hemisphere: Walk's middle key, then held.
+  const AnimationClip flip = ReadClipFile(folder / "leg_Flip.modelanim");
+  EXPECT_EQ(flip.name, "leg_Flip");
+  const std::vector<QuaternionKey>& turned = flip.channels.at("Knee").rotationKeys;
+  ASSERT_EQ(turned.size(), 3u);
+  for (std::size_t k = 1; k < turned.size(); ++k) {
+    const Core::Math::Quaternion &q = turned[k].value, &w = knee.rotationKeys[1].value;
+    EXPECT_NEAR(q.w, w.w, 1e-6f);
+    EXPECT_NEAR(q.z, w.z, 1e-6f);
+    const Core::Math::Quaternion& p = turned[k - 1].value;
+    EXPECT_GE(p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z, 0.0f);
+  }
+
+  // The unnamed animation is named by its index.
+  const AnimationClip unnamed = ReadClipFile(folder / "leg_2.modelanim");
+  EXPECT_EQ(unnamed.name, "leg_2");
+  EXPECT_EQ(unnamed.channels.count("Hip"), 1u);
+
+  const Mellifer::ConvertReport again = Mellifer::ConvertAssets(folder);
+  EXPECT_EQ(again.converted, 0);
+  EXPECT_EQ(again.upToDate, 1);
+}
+
+// Clip names are unique in any letter case, valid file names and at most 63 bytes; a clip whose
+// keys all sit at time 0 lasts one tick.
+TEST_F(ModelConverterTest, ClipNamesAreUniqueValidAndShort) {
+  TestSupport::WriteNamedAnimationsGltf(folder, "leg",
+                                        {"Run", "RUN", "a/b", std::string(70, 'x'), TestSupport::kNoName, "4"});
+  const std::string longStem(62, 's');
+  TestSupport::WriteNamedAnimationsGltf(folder, longStem, {TestSupport::kNoName});
+  const Mellifer::ConvertReport report = Mellifer::ConvertAssets(folder);
+  EXPECT_EQ(report.converted, 2);
+  const std::vector<std::string> expected = {"leg_Run", "leg_1", "leg_2", "leg_3", "leg_4", "leg_5",
+                                             std::string(61, 's') + "_0"};
+  std::set<std::string> written;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".modelanim") written.insert(entry.path().stem().string());
+  EXPECT_EQ(written, std::set<std::string>(expected.begin(), expected.end()));
+  for (const std::string& name : expected) {
+    SCOPED_TRACE(name);
+    if (!fs::exists(folder / (name + ".modelanim"))) continue;
+    const AnimationClip clip = ReadClipFile(folder / (name + ".modelanim"));
+    EXPECT_EQ(clip.name, name);
+    EXPECT_LE(clip.name.size(), 63u);
+    EXPECT_EQ(clip.duration, 1.0);
   }
 }
 

@@ -1,0 +1,67 @@
+// The property row, hover tooltip and coloured separator.
+#include "editor/Widgets.h"
+
+#include <rttr/type>
+
+#include "core/Reflection.h"
+
+namespace Quor::Editor {
+
+PropertyRow::PropertyRow(const std::string& label, bool twoColumns, int labelWidth) : m_TwoColumns(twoColumns) {
+  Open(label, labelWidth);
+}
+
+PropertyRow::PropertyRow(const rttr::property& property, bool twoColumns) : m_TwoColumns(twoColumns) {
+  const rttr::variant display = property.get_metadata(Core::METADATA_TYPE::DISPLAY_NAME);
+  std::string label = display.is_valid() ? display.to_string() : std::string();
+  if (label.empty()) label = std::string(property.get_name());
+  Open(label, 100);
+}
+
+void PropertyRow::Open(const std::string& label, int labelWidth) {
+  if (m_TwoColumns) {
+    ImGui::Columns(1);
+    ImGui::PushID(labelWidth);
+    ImGui::Columns(2, "properties", false);
+    ImGui::SetColumnOffset(1, ImGui::GetColumnOffset(0) + static_cast<float>(labelWidth));
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label.c_str());
+    ImGui::NextColumn();
+    ImGui::PushID(label.c_str());
+    ImGui::PushItemWidth(-1.0f);
+  } else {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label.c_str());
+    ImGui::PushID(label.c_str());
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(100.0f);
+  }
+}
+
+PropertyRow::~PropertyRow() {
+  if (m_TwoColumns) {
+    ImGui::PopItemWidth();
+    ImGui::PopID();
+  }
+  ImGui::PopID();
+  ImGui::Columns(1);
+}
+
+void ShowHoverTooltip(const char* text) {
+  if (!ImGui::IsItemHovered()) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35.0f);
+  ImGui::TextUnformatted(text);
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
+void ColoredSeparator(const ImVec4& colour, float spacing) {
+  ImGui::PushStyleColor(ImGuiCol_Separator, colour);
+  ImGui::Dummy(ImVec2(spacing, spacing));
+  ImGui::Separator();
+  ImGui::Dummy(ImVec2(spacing, spacing));
+  ImGui::PopStyleColor();
+}
+
+}  // namespace Quor::Editor
