@@ -10,7 +10,7 @@
 
 namespace Quor {
 
-AIBTreeSystem::AIBTreeSystem(AIBTreeSystemLink link) : m_Link(std::move(link)) {}
+AIBTreeSystem::AIBTreeSystem(Zolt::World* world, SimulationClock clock) : m_World(world), m_Clock(clock) {}
 
 void AIBTreeSystem::Init() {
   if (!m_Subscriptions.Empty()) return;
@@ -21,14 +21,14 @@ void AIBTreeSystem::Init() {
 void AIBTreeSystem::Shutdown() { m_Subscriptions.Clear(); }
 
 AIBTreeQuery* AIBTreeSystem::Query() const {
-  return m_Link.world != nullptr ? m_Link.world->entityManager.GetQuery<AIBTreeQuery>() : nullptr;
+  return m_World != nullptr ? m_World->entityManager.GetQuery<AIBTreeQuery>() : nullptr;
 }
 
 void AIBTreeSystem::Update() {
-  if (m_Link.SimulationPaused()) return;
+  if (!m_Clock.SimulationRuns()) return;
   AIBTreeQuery* query = Query();
   if (query == nullptr) return;
-  const f32 dt = m_Link.FixedStep();
+  const f32 dt = m_Clock.FixedStep();
   query->ForEach([this, dt](Zolt::Entity&, AIBTree& tree) { TickTree(dt, tree); });
 }
 

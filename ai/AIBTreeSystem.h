@@ -5,8 +5,9 @@
 //              tree at it, refill the tree's catalogue for it, reload the tree file, start the
 //              walk for the entity, mark the component bound. One error "Multiple entity has
 //              same Behavior Tree" per play start when several rows name one tree file.
-//   Update     unless the simulation is paused (and not stepping): TickTree for every row, at
-//              dt = one plain fixed step (the steps already follow the scaled clock)
+//   Update     while the simulation runs (SimulationClock: not paused, or a single step):
+//              TickTree for every row, at dt = the plain fixed step (the steps already follow
+//              the scaled clock)
 //   StopInit   UnbindTree for every row: clear both resources' content flags (so the play-time
 //              state is never saved over the files) and the component's bound flag
 //
@@ -15,7 +16,6 @@
 // is bound. A row whose handles do not both name a resource logs "<Name> has unknown
 // behavior/blackboard" and is not bound; so is a row whose files cannot be read. Main thread only.
 #pragma once
-#include <functional>
 #include <set>
 
 #include "ai/AIBTree.h"
@@ -25,25 +25,16 @@
 #include "ecs/System.h"
 #include "ecs/World.h"
 #include "scene/PlayEvents.h"
+#include "scene/SimulationClock.h"
 
 namespace Quor {
-
-// What the behaviour-tree system takes from the engine. Empty, it reads as no world (nothing is
-// walked), the simulation running and a fixed step of 1/60 s.
-struct AIBTreeSystemLink {
-  Zolt::World* world = nullptr;           // the world the system walks
-  std::function<bool()> simulationPaused; // paused and not stepping this frame
-  std::function<f32()> fixedStep;         // seconds of one fixed step
-
-  bool SimulationPaused() const { return simulationPaused && simulationPaused(); }
-  f32 FixedStep() const { return fixedStep ? fixedStep() : 1.0f / 60.0f; }
-};
 
 using AIBTreeQuery = Zolt::Query<Zolt::Components<Zolt::Entity, AIBTree>>;
 
 class AIBTreeSystem final : public Zolt::System {
 public:
-  explicit AIBTreeSystem(AIBTreeSystemLink link = {});
+  // A system walking `world`'s trees on `clock` (an empty clock reads as paused).
+  explicit AIBTreeSystem(Zolt::World* world = nullptr, SimulationClock clock = {});
 
   // Subscribes OnPlayInit, then OnStopInit.
   void Init() override;
@@ -63,13 +54,15 @@ public:
   // Walks one component's tree for `dt` seconds when it is bound and Active.
   void TickTree(f32 dt, AIBTree& tree);
 
-  const AIBTreeSystemLink& Link() const { return m_Link; }
+  Zolt::World* World() const { return m_World; }
+  const SimulationClock& Clock() const { return m_Clock; }
 
 private:
   // The query over the link's world; null without one.
   AIBTreeQuery* Query() const;
 
-  AIBTreeSystemLink m_Link;                    // what the engine gives
+  Zolt::World* m_World = nullptr;              // the world the system walks
+  SimulationClock m_Clock;                     // the play flags and the fixed step
   Core::Event::Subscriptions m_Subscriptions;  // the two handlers, from Init to Shutdown
 };
 

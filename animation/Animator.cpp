@@ -24,9 +24,12 @@ bool Animator::Start() {
   return true;
 }
 
-bool Animator::HasParameter(const std::string& name) {
+bool Animator::HasParameter(const std::string& name) { return FindParameter(name) != nullptr; }
+
+AnimationParameter* Animator::FindParameter(const std::string& name) {
   Start();
-  return parameters.count(name) != 0;
+  const auto found = parameters.find(name);
+  return found != parameters.end() ? &found->second : nullptr;
 }
 
 void RegisterAnimationReflection() {

@@ -38,6 +38,10 @@ struct Animator : Zolt::Component {
   bool Start();
   // True when the parameter copy holds `name` (starting the animator first if it can).
   bool HasParameter(const std::string& name);
+  // The parameter `name` of the copy (starting the animator first if it can), or null; never
+  // adds one. The C# API reads and writes parameters through it: a bool write sets the first
+  // byte, an int or float write the four bytes, a trigger write the byte 1; the type stays.
+  AnimationParameter* FindParameter(const std::string& name);
 
   RTTR_ENABLE(Zolt::Component)
 };

@@ -35,6 +35,8 @@
 #include "resources/ResourceManager.h"
 #include "scene/Hierarchy.h"
 #include "scene/PlayEvents.h"
+#include "scene/SceneManager.h"
+#include "scene/SimulationClock.h"
 #include "scene/SceneReflection.h"
 
 namespace {
@@ -74,6 +76,8 @@ struct TreeWorld {
   std::filesystem::path folder = std::filesystem::temp_directory_path() / ("quor_bt_bench_" + std::to_string(getpid()));
   std::unique_ptr<ResourceManager> resources;
   std::unique_ptr<Zolt::EcsContext> context;
+  SceneManager scenes;  // only its play flags: running
+  f32 step = 1.0f / 60.0f;
   std::unique_ptr<Quor::AIBTreeSystem> system;
   std::vector<std::shared_ptr<AIBTreeJson>> files;
 
@@ -105,9 +109,8 @@ struct TreeWorld {
       tree->BehaviorTree.SetGUID(100 + i);
       files.push_back(tree->BehaviorTree.Get<AIBTreeJson>());
     }
-    Quor::AIBTreeSystemLink link;
-    link.world = world;
-    system = std::make_unique<Quor::AIBTreeSystem>(link);
+    scenes.paused = false;
+    system = std::make_unique<Quor::AIBTreeSystem>(world, Quor::SimulationClock{&scenes, &step});
     system->Init();
     Core::Event::Publish(PlayInit{});
   }

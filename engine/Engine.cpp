@@ -35,6 +35,7 @@
 #include "scene/SceneReflection.h"
 #include "scripting/Script.h"
 #include "scripting/ScriptingResourceTypes.h"
+#include "ui/UIReflection.h"
 
 namespace fs = std::filesystem;
 
@@ -47,6 +48,7 @@ void RegisterEngineReflection() {
   Quor::RegisterSceneReflection();
   Quor::RegisterGraphicsReflection();
   Quor::RegisterPhysicsReflection();
+  Quor::RegisterUIReflection();
   RegisterScriptingResourceReflection();
   Quor::RegisterScriptReflection();
   Quor::RegisterAudioReflection();

@@ -23,6 +23,7 @@
 #include "scene/LateUpdate.h"
 #include "scene/MathCurve.h"
 #include "scene/ParentingSystem.h"
+#include "scene/SimulationClock.h"
 #include "scripting/FixedDTScriptingSystem.h"
 #include "scripting/ScriptingSystem.h"
 #include "ui/UISystem.h"
@@ -35,17 +36,15 @@ EditorSystemFactory g_EditorSystemFactory = nullptr;
 
 void SetEditorSystemFactory(EditorSystemFactory factory) { g_EditorSystemFactory = factory; }
 
-float FixedStepSeconds(const QuorEngine& engine) { return engine.fixedDeltaTime; }
-
 namespace {
 
-// What the behaviour-tree system reads of the engine: its world, the paused state and the step.
-Quor::AIBTreeSystemLink AIBTreeLink(Zolt::SystemList& list, QuorEngine& engine) {
-  Quor::AIBTreeSystemLink link;
-  link.world = list.world;
-  link.simulationPaused = [&engine] { return engine.sceneManager.paused && !engine.sceneManager.stepping; };
-  link.fixedStep = [&engine] { return FixedStepSeconds(engine); };
-  return link;
+// The clock of every fixed-step system: the play flags and the plain fixed step (the steps of a
+// frame already follow the time scale, so no system scales its step again).
+Quor::SimulationClock ClockOf(QuorEngine& engine) {
+  Quor::SimulationClock clock;
+  clock.sceneManager = &engine.sceneManager;
+  clock.fixedDeltaTime = &engine.fixedDeltaTime;
+  return clock;
 }
 
 }  // namespace
@@ -54,9 +53,9 @@ void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::PhysicsSystem>(), "PhysicsSystem");
   list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
   list.AddSystem(std::make_unique<Quor::FixedDTScriptingSystem>(), "FixedDTScriptingSystem");
-  list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(), "FixedTimeAnimationSystem");
+  list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(list.world, ClockOf(engine)), "FixedTimeAnimationSystem");
   list.AddSystem(std::make_unique<Quor::AIPathFinder>(), "AIPathFinder");
-  list.AddSystem(std::make_unique<Quor::AIBTreeSystem>(AIBTreeLink(list, engine)), "AIBTreeSystem");
+  list.AddSystem(std::make_unique<Quor::AIBTreeSystem>(list.world, ClockOf(engine)), "AIBTreeSystem");
   list.AddSystem(std::make_unique<Quor::ParticleSystem>(), "ParticleSystem");
 }
 
@@ -92,6 +91,18 @@ Quor::AudioSystemLink AudioLink(Zolt::SystemList& list, QuorEngine& engine) {
   return link;
 }
 
+// What the UI system reads of the engine: its world, the window's input and the play state.
+Quor::UISystemLink UILinkOf(Zolt::SystemList& list, QuorEngine& engine) {
+  Quor::UISystemLink link;
+  link.world = list.world;
+  link.input = [&engine]() -> IInput* {
+    std::unique_ptr<IInput>* input = engine.window != nullptr ? engine.window->GetInput() : nullptr;
+    return input != nullptr ? input->get() : nullptr;
+  };
+  link.simulationRuns = [&engine] { return !engine.sceneManager.paused || engine.sceneManager.stepping; };
+  return link;
+}
+
 }  // namespace
 
 void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
@@ -100,10 +111,10 @@ void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::ScriptingSystem>(ScriptingLinkOf(list, engine)), "ScriptingSystem");
   list.AddSystem(std::make_unique<Quor::AudioSystem>(AudioLink(list, engine)), "AudioSystem");
   list.AddSystem(std::make_unique<Quor::CameraSystem>(link), "CameraSystem");
-  list.AddSystem(std::make_unique<Quor::AnimationSystem>(), "AnimationSystem");
+  list.AddSystem(std::make_unique<Quor::AnimationSystem>(list.world, ClockOf(engine)), "AnimationSystem");
   list.AddSystem(std::make_unique<Quor::LightSystem>(link), "LightSystem");
   list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(), "DebugDrawSystem");
-  list.AddSystem(std::make_unique<Quor::UISystem>(), "UISystem");
+  list.AddSystem(std::make_unique<Quor::UISystem>(UILinkOf(list, engine)), "UISystem");
   list.AddSystem(std::make_unique<Quor::MathCurve>(), "MathCurve");
   list.AddSystem(std::make_unique<Quor::RenderSystem>(link), "RenderSystem");
 }

@@ -48,11 +48,6 @@ using EditorSystemFactory = std::unique_ptr<Zolt::System> (*)(QuorEngine& engine
 // Installs the factory AddEditorSystems uses (null: none); for every engine of the process.
 void SetEditorSystemFactory(EditorSystemFactory factory);
 
-// The seconds a fixed-step system advances in one step: the plain fixed step. A frame's fixed
-// steps already follow the scaled clock (the time scale decides how many run), so no fixed-step
-// system multiplies its step by the time scale again.
-float FixedStepSeconds(const QuorEngine& engine);
-
 // Appends the fixed-step group to `list` (the world of `engine`).
 void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine);
 // Appends the frame group.

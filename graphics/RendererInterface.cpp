@@ -19,6 +19,8 @@ GeometryInstance* FindInstance(u64 id) {
 
 }  // namespace
 
+GeometryInstance* GetGeometryInstance(u64 id) { return FindInstance(id); }
+
 u64 CreateGeometryInstance(const GeometryInstance& description, u64 id) {
   if (id == 0) {
     Core::Log::App()->warn("Invalid entity id given");

@@ -31,6 +31,8 @@ namespace Vantor {
 u64 CreateGeometryInstance(const GeometryInstance& description, u64 id);
 // Takes the instance out of the dynamic, static and UI batches and out of the map.
 void RemoveGeometryInstance(u64 id);
+// The instance of `id`, or null; valid until the instance is removed.
+GeometryInstance* GetGeometryInstance(u64 id);
 // RenderInfo::modelMatrix = the transpose of world x offset (engine row-major in, column-major
 // stored: the translation lands in elements 12, 13 and 14).
 void SetInstanceTransform(u64 id, const Core::Math::Mat4x4& world, const Core::Math::Mat4x4& offset);

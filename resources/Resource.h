@@ -6,11 +6,11 @@
 //
 // Destruction never calls Unload: a derived destructor frees its loaded data itself.
 //
-// Threads: load and unload tasks run on any thread. `loaded`, `dependents` and `pending` are
-// atomics because a task writes them while the main thread and other tasks read them (two
-// dependents loading on two workers change one dependency's count at once). The other fields
-// are set by the manager before the resource is published and change only while no task of the
-// resource is queued or running.
+// Threads: load and unload tasks run on any thread. `loaded`, `loadFailed`, `dependents` and
+// `pending` are atomics because a task writes them while the main thread and other tasks read
+// them (two dependents loading on two workers change one dependency's count at once). The other
+// fields are set by the manager before the resource is published and change only while no task
+// of the resource is queued or running.
 #pragma once
 #include <atomic>
 #include <set>
@@ -42,6 +42,7 @@ public:
   u64 guid = 0;                     // the resource's GUID (from its ".meta" file)
   std::string path;                 // from the working folder, beginning with "Assets" (UTF-8, "/")
   std::atomic<bool> loaded{false};  // true between a successful Load and a successful Unload
+  std::atomic<bool> loadFailed{false};  // the last Load returned false (cleared by a successful one)
   u8 priority = 2;                  // scheduler priority of its load and unload jobs, 0 to 4
   std::atomic<i32> dependents{0};   // number of loaded resources that depend on this one
   std::set<u64> dependencies;       // GUIDs of the resources this one depends on (".meta" file)

@@ -303,8 +303,10 @@ void ResourceManager::LoadResource(u64 guid, bool asynchronous) {
 void ResourceManager::RunLoadTask(const std::shared_ptr<Resource>& resource, bool asynchronous) {
   if (!resource->Load()) {
     Core::Log::App()->warn("Resource at \"{0}\" failed to load properly.", resource->path);
+    resource->loadFailed.store(true, std::memory_order_release);
     return;
   }
+  resource->loadFailed.store(false, std::memory_order_release);
   resource->loaded.store(true, std::memory_order_release);
   for (const u64 dependency : resource->dependencies) {
     const std::shared_ptr<Resource> other = FindResource(dependency);

@@ -45,11 +45,8 @@ protected:
     RegisterBTReflection();
     Register("Probe", {RUNNING});             // runs for ever, one tick a step
     Register("Twice", {RUNNING, SUCCESS});    // one step, then succeeds
-    AIBTreeSystemLink link;
-    link.world = world;
-    link.simulationPaused = [this] { return paused; };
-    link.fixedStep = [this] { return step; };
-    system = std::make_unique<AIBTreeSystem>(link);
+    scenes->paused = false;  // the simulation runs (play events are published by the tests)
+    system = std::make_unique<AIBTreeSystem>(world, SimulationClock{scenes.get(), &step});
     system->Init();
   }
   void TearDown() override {
@@ -96,7 +93,6 @@ protected:
 
   std::shared_ptr<std::vector<std::string>> record = std::make_shared<std::vector<std::string>>();
   std::unique_ptr<AIBTreeSystem> system;
-  bool paused = false;
   float step = 1.0f / 60.0f;
 };
 
@@ -131,14 +127,17 @@ TEST_F(AIBTreeSystemTest, PlayBindsEveryTreeEachStepWalksItAndStopUnbinds) {
   EXPECT_TRUE(Steps(2).empty());
 }
 
-TEST_F(AIBTreeSystemTest, PausedNothingWalksAndActiveFalseHoldsTheTreeWhereItIs) {
+TEST_F(AIBTreeSystemTest, PausedNothingWalksButAStepAndActiveFalseHoldsTheTreeWhereItIs) {
   const u64 board = AddFile("Assets/AI/a.bb", kBoard, 501);
   const u64 tree = AddFile("Assets/AI/a.bt", OneLeaf("Probe"), 601);
   const u64 a = Agent("A", board, tree);
   Play();
-  paused = true;  // the link reads paused-and-not-stepping
+  scenes->paused = true;
   EXPECT_TRUE(Steps(3).empty());
-  paused = false;
+  scenes->stepping = true;  // a single step requested while paused
+  EXPECT_EQ(Steps(1).size(), 1u);
+  scenes->stepping = false;
+  scenes->paused = false;
   EXPECT_EQ(Steps(1).size(), 1u);
   Bt(a)->SetActive(false);
   const u64 ticks = TreeOf(tree)->graph.tickCount;

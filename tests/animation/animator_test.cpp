@@ -68,6 +68,13 @@ TEST_F(AnimatorTest, StartsOnceWhenItsControllerIsLoaded) {
   EXPECT_TRUE(a.HasParameter("Speed"));
   EXPECT_EQ(a.parameters.at("Speed").Value.GetIntValue(), 9);
   EXPECT_EQ(a.parameters.size(), 1u);  // a look-up adds nothing
+
+  // The C# API's access: the parameter itself, or null for a name the copy lacks.
+  AnimationParameter* speed = a.FindParameter("Speed");
+  ASSERT_NE(speed, nullptr);
+  EXPECT_EQ(speed, &a.parameters.at("Speed"));
+  EXPECT_EQ(a.FindParameter("Jump"), nullptr);
+  EXPECT_EQ(a.parameters.size(), 1u);
 }
 
 }  // namespace

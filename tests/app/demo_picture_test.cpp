@@ -2,11 +2,15 @@
 // display, the demo's files read by the scene manager, its entities turned into renderer records
 // by the camera, light and render systems, and the frame drawn into the game view. The checks
 // compare frames of the same scene with one thing changed, so they hold for any driver: the sun
-// makes the picture brighter than the ambient light alone does, and switching the sun's shadow
-// off brightens a patch of ground (the shadows the meshes cast). A wrong light direction, a camera
-// looking away, or lost component values all fail here.
+// makes the picture brighter than the ambient light alone does, switching the sun's shadow off
+// brightens a patch of ground (the shadows the meshes cast), and hiding the UI's title and button
+// takes their pixels away, and the mouse moved and clicked through the engine's own input (the
+// cursor warped over the button, the button's press and release sent through the window's
+// messages) hovers, holds and clicks the button. A wrong light direction, a camera looking away,
+// lost component values, a UI that draws nothing or a UI deaf to the engine's mouse all fail here.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,13 +25,20 @@
 #include "core/WindowEvents.h"
 #include "engine/Engine.h"
 #include "graphics/Light.h"
+#include "graphics/RendererInterface.h"
 #include "graphics/RendererState.h"
+#include "scene/Transform.h"
+#include "ui/UIButton.h"
+#include "ui/UISystemLink.h"
+#include "ui/UIText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr u64 kSunId = 7130250000000001002ull;  // the demo's "Directional Light"
+constexpr u64 kSunId = 7130250000000001002ull;     // the demo's "Directional Light"
+constexpr u64 kTitleId = 7130250000000001009ull;   // its "Title" text, top left
+constexpr u64 kButtonId = 7130250000000001010ull;  // its "Button", top right
 
 class DemoPictureTest : public ::testing::Test {
 protected:
@@ -85,6 +96,23 @@ protected:
     return false;
   }
   Quor::Light* Sun() { return engine->World()->entityManager.GetComponent<Quor::Light>(kSunId); }
+  template <typename T>
+  T* Get(u64 id) {
+    return engine->World()->entityManager.GetComponent<T>(id);
+  }
+  // Pixels of the top fifth of the picture, in its left (or right) third, that differ by at
+  // least `step` (sum of channels) between the two pictures.
+  size_t ChangedAtTheTop(const std::vector<u8>& a, const std::vector<u8>& b, bool left, int step) const {
+    size_t count = 0;
+    for (i32 y = height * 4 / 5; y < height; ++y) {
+      for (i32 x = left ? 0 : width * 2 / 3; x < (left ? width / 3 : width); ++x) {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+        if (i + 3 >= a.size() || i + 3 >= b.size()) continue;
+        if (std::abs((a[i] + a[i + 1] + a[i + 2]) - (b[i] + b[i + 1] + b[i + 2])) >= step) ++count;
+      }
+    }
+    return count;
+  }
 
   static double Mean(const std::vector<u8>& pixels) {
     double sum = 0.0;
@@ -133,6 +161,84 @@ TEST_F(DemoPictureTest, TheSunLightsTheSceneAndItsShadowsLieOnTheGround) {
   sun->SetIntensity(0.0f);
   const std::vector<u8> ambientOnly = Picture();
   EXPECT_GT(Mean(unshadowed), Mean(ambientOnly) + 20.0) << "the sun faces the ground and the camera's side of the meshes";
+}
+
+TEST_F(DemoPictureTest, TheTitleAndTheButtonAreDrawnOverTheScene) {
+  ASSERT_NE(Get<Quor::UIText>(kTitleId), nullptr);
+  ASSERT_NE(Get<Quor::UIButton>(kButtonId), nullptr);
+  const std::vector<u8> shown = Picture();
+  ASSERT_FALSE(shown.empty());
+  Get<Quor::UIText>(kTitleId)->SetIsActive(false);
+  Get<Quor::UIButton>(kButtonId)->SetIsActive(false);
+  const std::vector<u8> hidden = Picture();
+  const size_t pixels = shown.size() / 4;
+  EXPECT_GT(ChangedAtTheTop(shown, hidden, true, 150), pixels / 2000) << "the title's glyphs";
+  EXPECT_GT(ChangedAtTheTop(shown, hidden, false, 60), pixels / 500) << "the button";
+  EXPECT_LT(Brightened(hidden, shown, 60), pixels / 25) << "only the UI's pixels change";
+}
+
+TEST_F(DemoPictureTest, TheButtonAnswersTheMouseThroughTheEnginesInput) {
+  IInput* input = engine->GetInput();
+  ASSERT_NE(input, nullptr);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(engine->RunFrame());  // loaded, drawn and playing
+  Quor::UIButton* button = Get<Quor::UIButton>(kButtonId);
+  Quor::Transform* transform = Get<Quor::Transform>(kButtonId);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(transform, nullptr);
+  ASSERT_FALSE(engine->sceneManager.paused) << "the game plays";
+  const Vantor::RenderCamera* camera = Vantor::GetCamera(Vantor::GetFrameBufferCamera(Vantor::kGameViewFrameBuffer));
+  ASSERT_NE(camera, nullptr);
+  ASSERT_GT(camera->width, 0);
+
+  // The button moved where the display's pointer reaches (the window may be larger than the
+  // virtual screen), and its centre in window pixels, from the picture the renderer copies
+  // into the window.
+  transform->SetPosition({2.0f, -1.0f, transform->GetPosition().z});
+  const Quor::PictureArea picture = Quor::WindowPicture();
+  const f32 pixelsPerUnit = picture.width * 100.0f / static_cast<f32>(camera->width);
+  const Core::Math::Vec3 centre = transform->GetPosition();
+  const Float2 over = {picture.centreX + centre.x * pixelsPerUnit, picture.centreY - centre.y * pixelsPerUnit};
+  const Float2 away = {picture.centreX, picture.centreY};
+  input->SetMouseControl(true);
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(engine->RunFrame());
+  };
+
+  input->SetMousePosition(away);
+  frames(2);
+  EXPECT_FALSE(button->IsHovered);
+  input->SetMousePosition(over);
+  frames(2);
+  const Float2 read = input->GetMousePosition();
+  if (std::fabs(read.x - over.x) > 1.0f || std::fabs(read.y - over.y) > 1.0f) {
+    GTEST_SKIP() << "the display does not move the cursor (" << read.x << ", " << read.y << ")";
+  }
+  EXPECT_TRUE(button->IsHovered) << "the cursor over the button";
+  EXPECT_FALSE(button->IsPressed);
+
+  input->SetMouseDown(0);  // through the window's messages: seen in the next frame
+  frames(1);
+  EXPECT_TRUE(button->IsHeld);
+  EXPECT_FALSE(button->IsPressed);
+  frames(1);
+  EXPECT_TRUE(button->IsHeld) << "still held";
+  input->SetMouseReleased(0);
+  frames(1);
+  EXPECT_TRUE(button->IsPressed) << "the click, in the frame of the release";
+  EXPECT_FALSE(button->IsHeld);
+  frames(1);
+  EXPECT_FALSE(button->IsPressed) << "for that frame only";
+
+  // Pressed away from it and released over it: no hold, and a click only where released.
+  input->SetMousePosition(away);
+  frames(1);
+  input->SetMouseDown(0);
+  frames(1);
+  EXPECT_FALSE(button->IsHeld);
+  EXPECT_FALSE(button->IsHovered);
+  input->SetMouseReleased(0);
+  frames(1);
+  EXPECT_FALSE(button->IsPressed);
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 //
 // The scene: a camera, a tilted directional light, an ambient light, a ground plane and a few
 // built-in meshes (cube, sphere, cylinder, torus), each an entity with its name, its Transform and
-// its Camera, Light or MeshRenderer.
+// its Camera, Light or MeshRenderer; over them the UI: a title text in the demo's font at the top
+// left and a button at the top right.
 // The ".scene" file lists the one sub-scene {"Subscenes": [{"Disabled", "GUID"}],
 // "ActiveSubscene"}; the ".subscene" file holds {"Entities": [entity records]}.
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,8 +34,11 @@
 #include "graphics/Light.h"
 #include "graphics/MeshRenderer.h"
 #include "physics/PhysicsWorld.h"
+#include "resources/Font.h"
 #include "resources/ResourceManager.h"
 #include "scene/Transform.h"
+#include "ui/UIButton.h"
+#include "ui/UIText.h"
 
 namespace fs = std::filesystem;
 using Core::Math::Vec3;
@@ -84,6 +89,27 @@ void MainCamera(Zolt::EntityManager& entities, u64 id) {
   entities.GetComponent<Quor::Camera>(id)->SetSetThisAsMainCamera(true);
 }
 
+// A text in the demo's font.
+std::function<void(Zolt::EntityManager&, u64)> Label(const char* text, u32 size) {
+  return [text, size](Zolt::EntityManager& entities, u64 id) {
+    ASSERT_TRUE(entities.AddComponent<Quor::UIText>(id));
+    Quor::UIText* label = entities.GetComponent<Quor::UIText>(id);
+    label->SetText(text);
+    label->SetFontSize(size);
+    ResourceHandle font(".ttf");
+    font.SetGUID(kFontGuid);
+    label->SetFont(font);
+  };
+}
+
+// A plain button of the given colour.
+std::function<void(Zolt::EntityManager&, u64)> Button(Color4 color) {
+  return [color](Zolt::EntityManager& entities, u64 id) {
+    ASSERT_TRUE(entities.AddComponent<Quor::UIButton>(id));
+    entities.GetComponent<Quor::UIButton>(id)->SetColor(color);
+  };
+}
+
 const std::vector<DemoEntity> kEntities = {
     {7130250000000001001ull, "Main Camera", {0.0f, 3.0f, 9.0f}, {15.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, &MainCamera},
     {7130250000000001002ull, "Directional Light", {0.0f, 10.0f, 0.0f}, {50.0f, 150.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
@@ -100,6 +126,11 @@ const std::vector<DemoEntity> kEntities = {
      Mesh(VT::MeshID::CYLINDER, {0.3f, 0.8f, 0.3f, 1.0f})},
     {7130250000000001008ull, "Torus", {3.0f, 0.5f, 0.0f}, {60.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
      Mesh(VT::MeshID::TORUS, {0.9f, 0.7f, 0.2f, 1.0f}, 0.9f)},
+    // UI units: 16 x 9 across the picture, the origin in its middle.
+    {7130250000000001009ull, "Title", {-7.6f, 3.8f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f},
+     Label("Quor Playground", 12)},
+    {7130250000000001010ull, "Button", {6.7f, 3.9f, 0.0f}, {0.0f, 0.0f, 0.0f}, {2.2f, 0.7f, 1.0f},
+     Button({0.2f, 0.45f, 0.85f, 1.0f})},
 };
 
 // The demo's settings: the defaults, but started as the game (the editor is not part of the
@@ -116,8 +147,18 @@ void WriteSettings() {
   physics.SaveSettings();
 }
 
-// The sub-scene file: every demo entity's record, in list order.
+// The sub-scene file: every demo entity's record, in list order. The font the texts name is
+// registered while they are made, as the registry holds it when the program runs.
 void WriteSubscene(const std::string& path) {
+  ResourceManager resources;
+  auto font = std::make_shared<Font>();
+  font->guid = kFontGuid;
+  font->path = "Assets/FreeTypeFont/DejaVuSans.ttf";
+  resources.resources[kFontGuid] = font;
+  ResourceManager::SetActive(&resources);
+  struct Inactive {
+    ~Inactive() { ResourceManager::SetActive(nullptr); }
+  } inactive;
   Zolt::EcsContext ecs;
   ecs.registry.RegisterComponentTypes();
   Zolt::World* world = ecs.ActiveWorld();
@@ -277,7 +318,7 @@ TEST_F(DemoProjectTest, TheDemoFilesReadBackIntoTheSameBytes) {
         }
       });
   EXPECT_EQ(read.status, Core::FileReadStatus::ReadWhole);
-  EXPECT_EQ(ids.size(), 8u);
+  EXPECT_EQ(ids.size(), kEntities.size());
 }
 
 }  // namespace

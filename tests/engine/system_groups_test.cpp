@@ -157,19 +157,18 @@ TEST_F(SystemGroupsTest, TheSystemsAreGivenTheWindowAndStartWithTheirFlags) {
 TEST_F(SystemGroupsTest, TheTreeSystemReadsTheWorldThePauseAndThePlainFixedStep) {
   auto* trees = dynamic_cast<Quor::AIBTreeSystem*>(list->systems[5].get());
   ASSERT_NE(trees, nullptr);
-  EXPECT_EQ(trees->Link().world, engine->World());
+  EXPECT_EQ(trees->World(), engine->World());
   engine->fixedDeltaTime = 0.02f;
   engine->timeScale = 0.5f;
-  EXPECT_FLOAT_EQ(FixedStepSeconds(*engine), 0.02f);
-  EXPECT_FLOAT_EQ(trees->Link().FixedStep(), 0.02f);
+  EXPECT_FLOAT_EQ(trees->Clock().FixedStep(), 0.02f);
   engine->sceneManager.paused = true;
   engine->sceneManager.stepping = false;
-  EXPECT_TRUE(trees->Link().SimulationPaused());
+  EXPECT_FALSE(trees->Clock().SimulationRuns());
   engine->sceneManager.stepping = true;
-  EXPECT_FALSE(trees->Link().SimulationPaused());
+  EXPECT_TRUE(trees->Clock().SimulationRuns());
   engine->sceneManager.paused = false;
   engine->sceneManager.stepping = false;
-  EXPECT_FALSE(trees->Link().SimulationPaused());
+  EXPECT_TRUE(trees->Clock().SimulationRuns());
 }
 
 }  // namespace

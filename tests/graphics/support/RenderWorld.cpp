@@ -15,10 +15,10 @@
 
 namespace VantorTest {
 
-RenderWorld::RenderWorld() {
+RenderWorld::RenderWorld(bool resetRenderer) : resetsRenderer(resetRenderer) {
   Quor::RegisterGraphicsReflection();
   Quor::RegisterSceneReflection();
-  ResetRenderer(true);
+  if (resetsRenderer) ResetRenderer(true);
   context = std::make_unique<Zolt::EcsContext>();
   context->registry.RegisterComponentTypes();
   world = context->ActiveWorld();
@@ -30,7 +30,7 @@ RenderWorld::RenderWorld() {
 
 RenderWorld::~RenderWorld() {
   context.reset();
-  ResetRenderer(false);
+  if (resetsRenderer) ResetRenderer(false);
 }
 
 u64 RenderWorld::CreateBare() {

@@ -21,9 +21,11 @@ namespace VantorTest {
 
 class RenderWorld {
 public:
-  // A registered world; the renderer tables reset; framebuffers 0 and 1 listed without GL.
-  RenderWorld();
-  // Resets the renderer tables again, leaving no framebuffer listed.
+  // A registered world; the renderer tables reset; framebuffers 0 and 1 listed without GL. With
+  // `resetRenderer` false the renderer's tables are left as they are (a renderer started on the
+  // GL test context keeps its framebuffers, packets and textures).
+  explicit RenderWorld(bool resetRenderer = true);
+  // Resets the renderer tables again (when the constructor did), leaving no framebuffer listed.
   ~RenderWorld();
   RenderWorld(const RenderWorld&) = delete;
   RenderWorld& operator=(const RenderWorld&) = delete;
@@ -74,6 +76,7 @@ public:
   bool editorShown = false;                   // what the link's editor flag reads
   bool playing = false;                       // what the link's play flag reads
   Quor::RenderSystemsLink link;               // handed to the systems
+  bool resetsRenderer = true;                 // the constructor reset the renderer tables
 
 private:
   template <typename T>
