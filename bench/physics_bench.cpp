@@ -9,16 +9,25 @@
 // the sort). Both sides run in turn in one loop and are timed in this thread's CPU time, so a
 // busy machine slows both alike: each row's time is the world's per step or per ray, with the
 // counters raw_us, world_us and their ratio. Setup and teardown are not counted.
+//
+// "System" rows run the same scene as entities under PhysicsSystem::Update (re-add pass, both
+// transform syncs, Step, contact events) against raw Bullet whose bodies are kept awake (the
+// syncs wake every body each step), with one more raw row with sleeping on. "Syncs" rows time
+// both transform syncs over 10,000 bodies (one archetype, then spread over eight), in ns per
+// body, against a plain loop over (Transform, Rigidbody) pairs doing the same per-row work. No
+// worker is started: the passes' jobs run on this thread, so all rows are one thread's time.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
+#include "core/Event.h"
 #include "core/Log.h"
 #include "core/Reflection.h"
 #include "ecs/EcsContext.h"
@@ -27,8 +36,11 @@
 #include "physics/Bullet.h"
 #include "physics/BulletConvert.h"
 #include "physics/PhysicsReflection.h"
+#include "physics/PhysicsSystem.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/Rigidbody.h"
+#include "scene/PlayEvents.h"
+#include "scene/SceneManager.h"
 #include "scene/SceneReflection.h"
 #include "scene/Transform.h"
 
@@ -88,9 +100,9 @@ void EnterScratchFolder() {
   (void)once;
 }
 
-// Bullet alone, configured like PhysicsWorld.
+// Bullet alone, configured like PhysicsWorld; `awake` keeps every body from sleeping.
 struct RawWorld {
-  RawWorld() {
+  explicit RawWorld(bool awake = false) {
     broadphase = std::make_unique<btDbvtBroadphase>();
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
@@ -111,6 +123,7 @@ struct RawWorld {
       info.m_friction = 0.5f;
       info.m_restitution = 0.1f;
       auto* body = new btRigidBody(info);
+      if (awake) body->setActivationState(DISABLE_DEACTIVATION);
       world->addRigidBody(body, 1, 0xFFFF);
     }
   }
@@ -128,9 +141,10 @@ struct RawWorld {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 };
 
-// The same bodies as entities with a Transform and a Rigidbody, made by PhysicsWorld.
+// The same bodies as entities with a Transform and a Rigidbody, made by PhysicsWorld, or (with
+// `system`) left to a physics system that builds them at play start.
 struct EngineScene {
-  EngineScene() {
+  explicit EngineScene(bool withSystem = false) {
     context = std::make_unique<Zolt::EcsContext>();
     context->registry.RegisterComponentTypes();
     world = context->ActiveWorld();
@@ -148,17 +162,33 @@ struct EngineScene {
       rb->Size = s.size;
       rb->Radius = s.radius;
       rb->Height = s.height;
-      physics->CreateRigidBody(*t, *rb, id, 0);
+      if (!withSystem) physics->CreateRigidBody(*t, *rb, id, 0);
       ids.push_back(id);
+    }
+    if (withSystem) {
+      scenes.paused = false;
+      Quor::PhysicsLink link;
+      link.world = world;
+      link.physicsWorld = physics.get();
+      link.clock.sceneManager = &scenes;
+      link.clock.fixedDeltaTime = &fixedStep;
+      system = std::make_unique<Quor::PhysicsSystem>(link);
+      system->Init();
+      Core::Event::Publish(PlayInit{});
     }
   }
   ~EngineScene() {
+    if (system != nullptr) system->Shutdown();
+    system.reset();
     physics.reset();
     context.reset();
   }
   std::unique_ptr<Zolt::EcsContext> context;
   Zolt::World* world = nullptr;
   std::unique_ptr<PhysicsWorld> physics;
+  SceneManager scenes;
+  f32 fixedStep = kDt;
+  std::unique_ptr<Quor::PhysicsSystem> system;
   std::vector<u64> ids;
 };
 
@@ -194,6 +224,112 @@ void Step(benchmark::State& state) {
     state.counters["ratio"] = worldSeconds / rawSeconds;
     state.counters["pairs"] = static_cast<f64>(scene.physics->currentCollisions.size());
   }
+}
+
+// The scene under the physics system against raw Bullet with its bodies awake and, in the same
+// loop, raw Bullet with sleeping on.
+void SystemStep(benchmark::State& state) {
+  EnterScratchFolder();
+  for (auto _ : state) {
+    RawWorld awake(true);
+    RawWorld sleeping(false);
+    EngineScene scene(true);
+    f64 awakeSeconds = 0.0;
+    f64 sleepingSeconds = 0.0;
+    f64 systemSeconds = 0.0;
+    for (int i = 0; i < kSteps; ++i) {
+      f64 t0 = ThreadSeconds();
+      awake.world->stepSimulation(kDt, 10, 1.0f / 60.0f);
+      f64 t1 = ThreadSeconds();
+      sleeping.world->stepSimulation(kDt, 10, 1.0f / 60.0f);
+      f64 t2 = ThreadSeconds();
+      scene.system->Update();
+      f64 t3 = ThreadSeconds();
+      awakeSeconds += t1 - t0;
+      sleepingSeconds += t2 - t1;
+      systemSeconds += t3 - t2;
+    }
+    state.SetIterationTime(systemSeconds / kSteps);
+    state.counters["raw_awake_us"] = awakeSeconds / kSteps * 1e6;
+    state.counters["raw_sleeping_us"] = sleepingSeconds / kSteps * 1e6;
+    state.counters["system_us"] = systemSeconds / kSteps * 1e6;
+    state.counters["ratio"] = systemSeconds / awakeSeconds;
+    state.counters["sleeping_ratio"] = sleepingSeconds / awakeSeconds;
+  }
+}
+
+constexpr int kSyncBodies = 10000;
+
+// 10,000 falling spheres with bodies, in `archetypes` archetypes (tags and a disabled joint).
+struct SyncScene {
+  explicit SyncScene(int archetypes) {
+    context = std::make_unique<Zolt::EcsContext>();
+    context->registry.RegisterComponentTypes();
+    world = context->ActiveWorld();
+    physics = std::make_unique<PhysicsWorld>();
+    physics->SetWorld(world);
+    for (int i = 0; i < kSyncBodies; ++i) {
+      const u64 id = world->entityManager.GetBaseArchetype()->CreateEntity(0);
+      Zolt::World::AddComponent<Quor::Transform>(world, id);
+      Zolt::World::AddComponent<Quor::Rigidbody>(world, id);
+      const int kind = i % archetypes;
+      if (kind & 1) Zolt::World::AddComponent<Tag_Selected>(world, id);
+      if (kind & 2) Zolt::World::AddComponent<Zolt::Static>(world, id);
+      if (kind & 4) Zolt::World::AddComponent<Quor::SpringJoint>(world, id);
+      Quor::Transform* t = Zolt::World::GetComponent<Quor::Transform>(world, id);
+      t->SetPosition({static_cast<f32>(i % 100) * 2.0f, 5.0f, static_cast<f32>(i / 100) * 2.0f});
+      Quor::Rigidbody* rb = Zolt::World::GetComponent<Quor::Rigidbody>(world, id);
+      rb->ColliderType = ColliderShape::Sphere;
+      rb->Center = {0.0f, 0.25f, 0.0f};
+      physics->CreateRigidBody(*t, *rb, id, 0);
+    }
+    // The plain loop's pairs, gathered once.
+    using Bodies = Quor::PhysicsSystem::BodiesQuery;
+    world->entityManager.GetQuery<Bodies>()->ForEach(
+        [this](const Zolt::Entity&, Quor::Transform& t, Quor::Rigidbody& rb) { pairs.emplace_back(&t, &rb); });
+  }
+  ~SyncScene() {
+    physics.reset();
+    context.reset();
+  }
+  std::unique_ptr<Zolt::EcsContext> context;
+  Zolt::World* world = nullptr;
+  std::unique_ptr<PhysicsWorld> physics;
+  std::vector<std::pair<Quor::Transform*, Quor::Rigidbody*>> pairs;
+};
+
+// Both syncs as the system runs them (two passes over the bodies query) against the plain loop.
+void Syncs(benchmark::State& state) {
+  EnterScratchFolder();
+  SyncScene scene(static_cast<int>(state.range(0)));
+  using Bodies = Quor::PhysicsSystem::BodiesQuery;
+  Bodies* bodies = scene.world->entityManager.GetQuery<Bodies>();
+  f64 loopSeconds = 0.0;
+  f64 passSeconds = 0.0;
+  for (auto _ : state) {
+    const f64 t0 = ThreadSeconds();
+    for (auto& [t, rb] : scene.pairs) Quor::PhysicsSystem::SyncTransformToBody(*t, *rb);
+    for (auto& [t, rb] : scene.pairs) Quor::PhysicsSystem::SyncBodyToTransform(*t, *rb);
+    const f64 t1 = ThreadSeconds();
+    bodies->ParallelForEach(
+        [](const Zolt::Entity&, Quor::Transform& t, Quor::Rigidbody& rb) {
+          Quor::PhysicsSystem::SyncTransformToBody(t, rb);
+        },
+        Quor::PhysicsSystem::kPassOptions);
+    bodies->ParallelForEach(
+        [](const Zolt::Entity&, Quor::Transform& t, Quor::Rigidbody& rb) {
+          Quor::PhysicsSystem::SyncBodyToTransform(t, rb);
+        },
+        Quor::PhysicsSystem::kPassOptions);
+    const f64 t2 = ThreadSeconds();
+    loopSeconds += t1 - t0;
+    passSeconds += t2 - t1;
+    state.SetIterationTime((t2 - t1) / kSyncBodies);  // per body
+  }
+  const f64 rows = kSyncBodies * static_cast<f64>(state.iterations());
+  state.counters["loop_ns"] = loopSeconds / rows * 1e9;
+  state.counters["pass_ns"] = passSeconds / rows * 1e9;
+  state.counters["ratio"] = passSeconds / loopSeconds;
 }
 
 // The ray of index i: straight down over one of the grid's columns, a little off its centre.
@@ -255,3 +391,9 @@ void Rays(benchmark::State& state) {
 
 BENCHMARK(Step)->Name("Step/world_vs_raw_bullet")->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
 BENCHMARK(Rays)->Name("Rays/RaycastAll_vs_raw_rayTest")->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(SystemStep)
+    ->Name("SystemStep/system_vs_raw_bullet_awake")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1);
+BENCHMARK(Syncs)->Name("Syncs/passes_vs_plain_loop")->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(50);

@@ -47,10 +47,19 @@ Quor::SimulationClock ClockOf(QuorEngine& engine) {
   return clock;
 }
 
+// What the physics system reads of the engine: its world, the physics world and the clock.
+Quor::PhysicsLink PhysicsLinkOf(Zolt::SystemList& list, QuorEngine& engine) {
+  Quor::PhysicsLink link;
+  link.world = list.world;
+  link.physicsWorld = &engine.physicsWorld;
+  link.clock = ClockOf(engine);
+  return link;
+}
+
 }  // namespace
 
 void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine) {
-  list.AddSystem(std::make_unique<Quor::PhysicsSystem>(), "PhysicsSystem");
+  list.AddSystem(std::make_unique<Quor::PhysicsSystem>(PhysicsLinkOf(list, engine)), "PhysicsSystem");
   list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
   list.AddSystem(std::make_unique<Quor::FixedDTScriptingSystem>(), "FixedDTScriptingSystem");
   list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(list.world, ClockOf(engine)), "FixedTimeAnimationSystem");

@@ -3,11 +3,13 @@
 
 #include "physics/CollisionSettings.h"
 #include "physics/Rigidbody.h"
+#include "physics/SpringJoint.h"
 
 namespace Quor {
 
 void RegisterPhysicsReflection() {
   RegisterRigidbodyReflection();
+  RegisterSpringJointReflection();
   Physics::RegisterCollisionSettingsReflection();
 }
 

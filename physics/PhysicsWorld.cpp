@@ -13,6 +13,7 @@
 #include "ecs/World.h"
 #include "physics/BulletConvert.h"
 #include "physics/PhysicsEvents.h"
+#include "physics/SpringJoint.h"
 
 using Core::Math::Vec3;
 using Physics::EntityOf;
@@ -55,8 +56,6 @@ btCollisionShape* CreateCollisionShape(const Quor::Rigidbody& rigidbody) {
   }
   return nullptr;
 }
-
-void SolveSpringJoints(Zolt::World*) {}
 
 PhysicsWorld::PhysicsWorld() {
   broadphase = std::make_unique<btDbvtBroadphase>(nullptr);
@@ -102,6 +101,12 @@ void PhysicsWorld::TakeOldBody(Quor::Rigidbody& rigidbody, u64 id, Vec3& linear,
     linear = FromBullet(rigid->getLinearVelocity());
     angular = FromBullet(rigid->getAngularVelocity());
   }
+  ReleaseBody(rigidbody, id);
+}
+
+void PhysicsWorld::ReleaseBody(Quor::Rigidbody& rigidbody, u64 id) {
+  btCollisionObject* old = rigidbody.body;
+  if (old == nullptr) return;
   // A clone names its source's object: that one stays with its source.
   if (EntityOf(old) == id) RemoveBody(old);
   rigidbody.body = nullptr;
@@ -216,7 +221,7 @@ void PhysicsWorld::Step(f32 dt) {
   }
   SortPairs(currentCollisions);
   SortPairs(currentTriggers);
-  SolveSpringJoints(world);
+  Quor::SolveSpringJoints(world);
 }
 
 namespace {

@@ -85,10 +85,6 @@ struct RaycastHit {
 // other value.
 btCollisionShape* CreateCollisionShape(const Quor::Rigidbody& rigidbody);
 
-// Runs every spring joint of `world` after a step. STUB: a stand-in until the spring joints
-// exist; it does nothing.
-void SolveSpringJoints(Zolt::World* world);
-
 class PhysicsWorld {
 public:
   // Builds the Bullet objects, reads "Collision.ini" when it exists, gives the dynamics world the
@@ -123,6 +119,10 @@ public:
   // Takes `object` out of the dynamics world (when it is in it) and deletes it with its shape
   // and motion state; the Rigidbody of its entity that names it is left empty. Null: nothing.
   void RemoveBody(btCollisionObject* object);
+  // Forgets the Rigidbody's reference: the object is removed and deleted when it carries `id`
+  // (the entity's own, also one kept outside the dynamics world), and only forgotten when it
+  // carries another entity's id (a clone's source keeps its object).
+  void ReleaseBody(Quor::Rigidbody& rigidbody, u64 id);
   // Adds `object` (outside the dynamics world) with the filter group and mask of `layer`: a rigid
   // body through Bullet's rigid-body add (which gives it the world gravity), anything else as a
   // plain collision object.

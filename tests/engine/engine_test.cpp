@@ -20,9 +20,11 @@
 #include "ecs/World.h"
 #include "editor/EditorSystem.h"
 #include "engine/EngineEvents.h"
+#include "physics/Rigidbody.h"
 #include "platform/KeyCodes.h"
 #include "scene/PlayEvents.h"
 #include "scene/Prefab.h"
+#include "scene/Transform.h"
 #include "tests/engine/support/FakeWindow.h"
 
 namespace fs = std::filesystem;
@@ -535,6 +537,33 @@ TEST_F(EngineTest, DeltasStayExactAfterTenHoursOfRunning) {
     steps += engine->fixedSteps;
   }
   EXPECT_NEAR(steps, 60, 1) << "one second of frames makes one second of steps";
+}
+
+TEST_F(EngineTest, AtHalfTimeScaleABodyFallsForHalfTheTimeOfTheFrames) {
+  // The fixed steps follow the scaled clock; each advances physics by the plain fixed step, so a
+  // second of frames at time scale 0.5 is half a second of falling (not a quarter).
+  project.Write("Assets/Config/Config.ini", R"({"Console": false})");
+  Start();
+  Zolt::World* world = engine->World();
+  const u64 ball = world->entityManager.GetBaseArchetype()->CreateEntity(0);
+  ASSERT_TRUE(Zolt::World::AddComponent<Quor::Transform>(world, ball));
+  ASSERT_TRUE(Zolt::World::AddComponent<Quor::Rigidbody>(world, ball));
+  Zolt::World::GetComponent<Quor::Transform>(world, ball)->SetPosition({0.0f, 100.0f, 0.0f});
+  Zolt::World::GetComponent<Quor::Rigidbody>(world, ball)->ColliderType = Quor::ColliderShape::Sphere;
+  ASSERT_TRUE(Frame(0.0));
+  Core::Event::Publish(PlayScene{});
+  ASSERT_TRUE(engine->sceneManager.playing);
+  engine->timeScale = 0.5f;
+  i32 steps = 0;
+  for (int frame = 1; frame <= 60; ++frame) {
+    ASSERT_TRUE(Frame(frame / 60.0));
+    steps += engine->fixedSteps;
+  }
+  EXPECT_NEAR(steps, 30, 1);
+  const f32 dt = engine->fixedDeltaTime;
+  const f32 fall = 9.81f * dt * dt * static_cast<f32>(steps * (steps + 1)) / 2.0f;  // Bullet's steps
+  EXPECT_NEAR(100.0f - Zolt::World::GetComponent<Quor::Transform>(world, ball)->Position.y, fall, 1e-2f);
+  Core::Event::Publish(StopScene{});
 }
 
 TEST_F(EngineTest, AnInactiveFrameDestroysNothingAndMakesNoSceneChange) {

@@ -6,6 +6,7 @@
 #include "core/Event.h"
 #include "core/Reflection.h"
 #include "ecs/Entity.h"
+#include "ecs/Query.h"
 #include "ecs/World.h"
 #include "physics/Bullet.h"
 #include "physics/BulletConvert.h"
@@ -87,6 +88,10 @@ void PhysicsScene::SetUp() {
 }
 
 void PhysicsScene::TearDown() {
+  // The bodies kept outside the dynamics world are the tests' to delete, as stop does.
+  physics->Clear();
+  using Rigidbodies = Zolt::Query<Zolt::Components<Quor::Rigidbody>, Zolt::Tags<>, Zolt::NoExclusions>;
+  if (Rigidbodies* all = world->entityManager.GetQuery<Rigidbodies>()) all->ForEach(&Quor::DestroyBody);
   physics.reset();
   context.reset();
   folder.reset();
@@ -152,6 +157,37 @@ void PhysicsScene::Steps(int steps) {
     physics->Step(1.0f / 60.0f);
     physics->DispatchContactEvents();
   }
+}
+
+void SystemScene::SetUp() {
+  PhysicsScene::SetUp();
+  scenes.paused = false;
+  Quor::PhysicsLink link;
+  link.world = world;
+  link.physicsWorld = physics.get();
+  link.clock.sceneManager = &scenes;
+  link.clock.fixedDeltaTime = &fixedStep;
+  system = std::make_unique<Quor::PhysicsSystem>(link);
+  system->Init();
+}
+
+void SystemScene::TearDown() {
+  system->Shutdown();
+  system.reset();
+  PhysicsScene::TearDown();
+}
+
+void SystemScene::Play() { Core::Event::Publish(PlayInit{}); }
+
+void SystemScene::Stop() { Core::Event::Publish(StopInit{}); }
+
+void SystemScene::Updates(int steps) {
+  for (int i = 0; i < steps; ++i) system->Update();
+}
+
+bool SystemScene::InWorld(u64 id) {
+  const Quor::Rigidbody* rb = RigidbodyOf(id);
+  return rb != nullptr && rb->body != nullptr && rb->body->getBroadphaseHandle() != nullptr;
 }
 
 }  // namespace PhysicsTest

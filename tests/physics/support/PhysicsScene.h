@@ -1,7 +1,8 @@
 // The physics tests' scene: a temporary project folder (the physics world reads and writes its
 // "Assets/Config/Collision.ini" there), a world with the engine's type table, a physics world
 // over it, entities with a Transform and a Rigidbody made in one call, and a recorder of the six
-// contact events.
+// contact events; and the same scene driven by a physics system with the scene manager's play
+// flags and a fixed step of its own.
 #pragma once
 #include <memory>
 #include <string>
@@ -14,8 +15,10 @@
 #include "core/Math.h"
 #include "core/Types.h"
 #include "ecs/EcsContext.h"
+#include "physics/PhysicsSystem.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/Rigidbody.h"
+#include "scene/SceneManager.h"
 #include "scene/Transform.h"
 
 class btCollisionObject;
@@ -91,6 +94,26 @@ public:
   std::unique_ptr<Zolt::EcsContext> context;  // owns the world
   Zolt::World* world = nullptr;               // the world under test
   std::unique_ptr<PhysicsWorld> physics;      // over `world`
+};
+
+// The scene with a physics system over it (subscribed from SetUp to TearDown), running: the scene
+// manager is not paused unless a test says so.
+class SystemScene : public PhysicsScene {
+public:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Play start and stop as the scene manager publishes them.
+  void Play();
+  void Stop();
+  // `steps` fixed steps of the system.
+  void Updates(int steps);
+  // Whether the entity's body is in the dynamics world.
+  bool InWorld(u64 id);
+
+  SceneManager scenes;                          // its paused and stepping flags
+  f32 fixedStep = 1.0f / 60.0f;                 // the engine's fixed step
+  std::unique_ptr<Quor::PhysicsSystem> system;  // over the scene
 };
 
 }  // namespace PhysicsTest
