@@ -4,6 +4,16 @@
 // name entities and sub-scenes by GUID only, so they stay valid while entities are destroyed and
 // made again under the same ids; each Execute and Undo checks that what it acts on exists and
 // returns false, changing nothing, when it does not. Main thread only.
+//
+//   class RenameCmd final : public ICommand {  // a command of one's own
+//     bool Execute() override;  // apply; false (nothing changed) when the entity is gone
+//     bool Undo() override;     // revert; the same check
+//   };
+//   PostCommand(std::make_shared<RenameCmd>(...));
+//
+// The commands that exist: editor/EntityCommands.h (delete, duplicate, create, tags, re-parent,
+// move to a sub-scene, sub-scene switches, GizmoMove) and editor/ComponentCommands.h
+// (ModifyComponentCmd<T> and DeleteComponentCmd<T> for every inspector component type).
 #pragma once
 #include <memory>
 

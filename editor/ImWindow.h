@@ -16,8 +16,25 @@
 //
 // A window's constructor runs before the ImGui context exists and makes no ImGui call. A window
 // of its own file derives from this class, sets its title, flags and open state in its
-// constructor and is added to the window table; nothing else in the editor needs to change.
-// Main thread only.
+// constructor and is added to the window table; nothing else in the editor needs to change:
+//
+//   class ImProfiler final : public ImWindow {
+//   public:
+//     explicit ImProfiler(EditorSystem* owner_) : ImWindow(owner_) {
+//       SetName("Profiler");  // the title places it in the dock layout (editor/DockLayout.cpp)
+//       open = true;
+//       closable = true;      // a close button and an Editor menu entry
+//       flags = kFlagsB;
+//     }
+//     void Draw() override { ... owner->Link().world ... }  // between ImGui's Begin and End
+//   };
+//
+// The table is EditorSystem::CreateWindows (editor/EditorSystem.cpp), in a fixed order whose
+// slots other code relies on (the overlay last); each later window replaces its stand-in file,
+// keeping the class name. `owner` gives what the editor works on (EditorSystem::Link: world,
+// scene manager, resources, window, input, engine), the unsaved flag (`modified`, MarkModified
+// for a direct edit) and RequestSave; undoable edits go through PostCommand (editor/ICommand.h),
+// questions through PostPopUp (editor/PopUp.h). Main thread only.
 #pragma once
 #include <imgui.h>
 

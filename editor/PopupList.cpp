@@ -4,17 +4,23 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "editor/ItemProbe.h"
+
 namespace Quor::Editor {
 
 void PopupListToggle::Draw() {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, 2.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6.0f, 0.0f));
-  if (ImGui::Checkbox(name.c_str(), &value) && callback) callback(value);
+  const bool changed = ImGui::Checkbox(name.c_str(), &value);
+  ItemProbe::Record(name);
+  if (changed && callback) callback(value);
   ImGui::PopStyleVar(2);
 }
 
 void PopupListSelectable::Draw() {
-  if (ImGui::Selectable(name.c_str(), false, 0, ImVec2(0.0f, 0.0f)) && callback) callback();
+  const bool clicked = ImGui::Selectable(name.c_str(), false, 0, ImVec2(0.0f, 0.0f));
+  ItemProbe::Record(name);
+  if (clicked && callback) callback();
 }
 
 void PopupListSeparator::Draw() {

@@ -18,6 +18,7 @@ void EntityList::push_back(u64 id) {
   ++place.count;
   m_Slots.push_back(id);
   ++m_Count;
+  ++m_Version;
 }
 
 bool EntityList::Remove(u64 id) {
@@ -26,6 +27,7 @@ bool EntityList::Remove(u64 id) {
   Place& place = found->second;
   m_Slots[place.first] = 0;
   --m_Count;
+  ++m_Version;
   if (--place.count == 0) {
     m_Where.erase(found);
   } else {
@@ -38,8 +40,21 @@ bool EntityList::Remove(u64 id) {
   return true;
 }
 
+bool EntityList::SwapFirst(u64 a, u64 b) {
+  const auto pa = m_Where.find(a);
+  const auto pb = m_Where.find(b);
+  if (a == b || pa == m_Where.end() || pb == m_Where.end() || pa->second.count != 1 || pb->second.count != 1) {
+    return false;
+  }
+  std::swap(m_Slots[pa->second.first], m_Slots[pb->second.first]);
+  std::swap(pa->second.first, pb->second.first);
+  ++m_Version;
+  return true;
+}
+
 void EntityList::clear() {
   m_Slots.clear();
+  ++m_Version;
   m_Where.clear();
   m_Count = 0;
 }

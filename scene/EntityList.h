@@ -61,11 +61,17 @@ public:
   // Removes the first occurrence of `id` (the following ids keep their order); false when it is
   // not listed.
   bool Remove(u64 id);
+  // Exchanges the places of `a` and `b` when each is listed exactly once (the editor's reordering
+  // of roots); false, nothing changed, otherwise.
+  bool SwapFirst(u64 a, u64 b);
   // Whether `id` is listed.
   bool Contains(u64 id) const { return m_Where.count(id) != 0; }
   // Forgets every id.
   void clear();
 
+  // A count of the changes made to the list (appends, removals, swaps, clears): two equal
+  // readings mean the same list in the same order (a copy starts with its source's count).
+  u64 Version() const { return m_Version; }
   // Number of listed ids.
   std::size_t size() const { return m_Count; }
   bool empty() const { return m_Count == 0; }
@@ -93,4 +99,5 @@ private:
   std::vector<u64> m_Slots;                  // the ids in filing order; 0 marks an emptied slot
   std::unordered_map<u64, Place> m_Where;    // listed id -> its place
   std::size_t m_Count = 0;                   // ids listed (non-empty slots)
+  u64 m_Version = 0;                         // changes made so far
 };

@@ -3,7 +3,7 @@
 // The editor's frame is read back from the window (menu bar and window colours over the black
 // clear), SDL key events fed to the window's message handler reach ImGui (Ctrl+S saves through
 // the SDL back-end) and the engine (F1 hides the editor, after which no ImGui frame is started),
-// and the dock layout lands in "imgui.ini" at shutdown.
+// the hierarchy shows the demo scene, and the dock layout lands in "imgui.ini" at shutdown.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,6 +23,7 @@
 #include "core/Scheduler.h"
 #include "core/WindowEvents.h"
 #include "editor/EditorSystem.h"
+#include "editor/ImHierarchy.h"
 #include "engine/Engine.h"
 #include "engine/Window.h"
 
@@ -138,6 +139,16 @@ TEST_F(EditorWindowTest, TheEditorDrawsOverTheFrameTakesKeysThroughSdlAndKeepsIt
   const int right = window->GetWidth() - 20;
   const int middle = window->GetHeight() / 3;
   EXPECT_NEAR(Grey(shown, right, middle), 64, 6) << "the Inspector's WindowBg 0.25";
+
+  // The hierarchy shows the demo scene's entities under its sub-scenes.
+  auto* hierarchy = static_cast<Quor::Editor::ImHierarchy*>(editor->FindWindow("Hierarchy"));
+  ASSERT_NE(hierarchy, nullptr);
+  EXPECT_GT(hierarchy->CountEntities(), 0u);
+  const auto tree = hierarchy->BuildTree();
+  ASSERT_TRUE(tree);
+  std::size_t roots = 0;
+  for (const auto& subscene : tree->children) roots += subscene->children.size();
+  EXPECT_GT(roots, 0u);
 
   // Ctrl+S through the SDL back-end saves the scene.
   editor->MarkModified();

@@ -80,3 +80,18 @@ TEST(EntityListTest, IdZeroIsNeverListed) {
 }
 
 }  // namespace
+
+TEST(EntityListTest, SwapFirstExchangesTwoSingleIdsAndEveryChangeCounts) {
+  EntityList list{1, 2, 3, 2};
+  const u64 start = list.Version();
+  EXPECT_TRUE(list.SwapFirst(1, 3));
+  EXPECT_EQ(list, (std::vector<u64>{3, 2, 1, 2}));
+  EXPECT_FALSE(list.SwapFirst(1, 2)) << "2 is listed twice";
+  EXPECT_FALSE(list.SwapFirst(1, 9));
+  EXPECT_FALSE(list.SwapFirst(3, 3));
+  EXPECT_EQ(list, (std::vector<u64>{3, 2, 1, 2}));
+  EXPECT_TRUE(list.Remove(3));
+  EXPECT_TRUE(list.Remove(1)) << "the swapped places are kept by the index";
+  EXPECT_EQ(list, (std::vector<u64>{2, 2}));
+  EXPECT_EQ(list.Version(), start + 3) << "a swap and two removals; refused swaps change nothing";
+}
