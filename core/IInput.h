@@ -52,11 +52,13 @@ public:
   virtual bool GetMouseButtonPressed(u32 button) = 0;
   virtual bool GetMouseButtonDown(u32 button) = 0;
   virtual bool GetMouseButtonUp(u32 button) = 0;
-  // Synthesised press and release of a mouse button (0 left, 1 right, any other middle) at the
-  // cursor; it comes back through the window's own message pump.
+  // Synthesised press and release of a mouse button (0 left, 1 right, any other middle), into
+  // this input's state at its next Update, where a frame's window messages come in too (no other
+  // program, no window message and so no editor shortcut sees it).
   virtual void SetMouseDown(u32 button) = 0;
   virtual void SetMouseReleased(u32 button) = 0;
-  // Synthesised press and release of a key; it comes back through the window's own message pump.
+  // Synthesised press and release of a key (as the keyboard reports it: left or right Shift is
+  // Shift), into this input's state at its next Update; a code no key gives changes nothing.
   virtual void SetKeyDown(u32 key) = 0;
   virtual void SetKeyReleased(u32 key) = 0;
   // Key queries: state 2; state 1 or 2; state 3.

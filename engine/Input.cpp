@@ -91,6 +91,17 @@ void Input::Update() {
   for (u32 i = 0; i < kGamePadCount; ++i) {
     if (gamePads[i].connected) UpdateGamePad(gamePads[i], i);
   }
+  // The synthesised presses and releases since the last Update, in their order: this frame's
+  // systems see them as they would see the window's messages.
+  std::vector<SyntheticInput> queued;
+  queued.swap(synthetic);
+  for (const SyntheticInput& s : queued) {
+    if (s.key) {
+      s.down ? OnKeyDown(s.code) : OnKeyUp(s.code);
+    } else {
+      s.down ? OnMouseButtonDown(s.code) : OnMouseButtonUp(s.code);
+    }
+  }
 }
 
 void Input::UpdateGamePad(GamePadState& pad, u32 index) {
@@ -203,33 +214,25 @@ void Input::SetMousePosition(Float2 position) {
 }
 
 void Input::PushMouseButton(u32 button, bool down) {
-  if (button >= kMouseButtonCount || SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
-  const Float2 at = CursorInWindow();
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.windowID = window != nullptr ? SDL_GetWindowID(window) : 0;
-  e.button.button = button == 0 ? SDL_BUTTON_LEFT : button == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.button.clicks = 1;
-  e.button.x = static_cast<Sint32>(at.x);
-  e.button.y = static_cast<Sint32>(at.y);
-  SDL_PushEvent(&e);
+  if (button >= kMouseButtonCount) return;
+  const u32 b = button == 0 ? 0 : button == 1 ? 1 : 2;  // any other button is the middle one
+  synthetic.push_back({false, b, down});
 }
 
 void Input::PushKey(u32 key, bool down) {
-  if (key >= kKeyCount || SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+  if (key >= kKeyCount) return;
+  // The code as the keyboard reports that key (left and right Shift give Shift, ...); a code no
+  // key gives changes nothing.
   const SDL_Scancode scancode = Platform::ScancodeFromVirtualKey(key);
-  if (scancode == SDL_SCANCODE_UNKNOWN) return;  // no key gives this code
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.windowID = window != nullptr ? SDL_GetWindowID(window) : 0;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = scancode;
-  e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-  e.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
-  SDL_PushEvent(&e);
+  if (scancode == SDL_SCANCODE_UNKNOWN) return;
+  const u32 reported = Platform::VirtualKeyFromScancode(scancode);
+  if (reported == 0) return;
+  synthetic.push_back({true, reported, down});
 }
 
+// Synthesised input changes this input's state only, at its next Update (where the window's
+// messages of a frame come in too): it reaches no other program and no window message, so
+// neither the editor's UI nor its shortcuts see it.
 void Input::SetMouseDown(u32 button) { PushMouseButton(button, true); }
 
 void Input::SetMouseReleased(u32 button) { PushMouseButton(button, false); }

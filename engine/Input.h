@@ -96,10 +96,18 @@ public:
 private:
   // The cursor in client coordinates, without the viewport mapping.
   Float2 CursorInWindow() const;
-  // Pushes a synthesised button event (down or up) at the cursor.
+  // A synthesised press or release of a mouse button, queued for the next Update.
   void PushMouseButton(u32 button, bool down);
-  // Pushes a synthesised key event.
+  // A synthesised press or release of a key (as the keyboard reports it), queued for the next
+  // Update.
   void PushKey(u32 key, bool down);
+
+  // One synthesised press or release.
+  struct SyntheticInput {
+    bool key = false;  // a key (else a mouse button)
+    u32 code = 0;      // the key code or the button
+    bool down = false;  // a press (else a release)
+  };
   // The pad record of a connected pad, else null.
   GamePadState* ConnectedPad(u32 pad);
   // Reads one connected pad and derives buttons, sticks and triggers from the read.
@@ -117,6 +125,7 @@ private:
   i32 keys[kKeyCount] = {};                  // states by virtual-key code 0 .. 254
   std::vector<u32> changedMouseButtons;      // buttons changed since the last Update
   std::vector<u32> changedKeys;              // keys changed since the last Update
+  std::vector<SyntheticInput> synthetic;     // synthesised input for the next Update, in order
   u16 leftStickDeadZone = 0;      // 7849 after Init
   u16 rightStickDeadZone = 0;     // 8689 after Init
   u16 leftTriggerThreshold = 0;   // 30 after Init

@@ -87,6 +87,10 @@ Quor::ScriptingLink ScriptingLinkOf(Zolt::SystemList& list, QuorEngine& engine) 
   link.world = list.world;
   link.editorShown = [&engine] { return engine.config.Editor; };
   link.sceneManager = &engine.sceneManager;
+  link.input = [&engine] { return engine.GetInput(); };
+  link.deltaTime = &engine.deltaTime;
+  link.fixedDeltaTime = &engine.fixedDeltaTime;
+  link.timeScale = &engine.timeScale;
   return link;
 }
 

@@ -1,7 +1,6 @@
-// Quor::FixedDTScriptingSystem, the scripts' fixed-step pass (FixedUpdate), in the fixed-step
-// group. STUB: a stand-in that holds the system's place and display name ("FixedDTScriptingSystem")
-// in the system groups until the scripting subsystem replaces this file, keeping the name; its
-// Init, Shutdown and Update do nothing.
+// Quor::FixedDTScriptingSystem, the scripts' fixed-step pass (fixed-step group, after the physics
+// and parenting systems): FixedUpdate on every active slot of every active Script, once per fixed
+// step, while the simulation runs. It reads the scripting link the ScriptingSystem installs.
 #pragma once
 #include "ecs/System.h"
 
@@ -9,12 +8,12 @@ namespace Quor {
 
 class FixedDTScriptingSystem final : public Zolt::System {
 public:
-  // Nothing to set up yet.
+  // Nothing to set up: the ScriptingSystem starts the runtime.
   void Init() override {}
-  // Nothing to undo yet.
+  // Nothing to undo.
   void Shutdown() override {}
-  // Nothing to run yet.
-  void Update() override {}
+  // FixedUpdate on the active slots, while the simulation runs.
+  void Update() override;
 };
 
 }  // namespace Quor

@@ -2,9 +2,12 @@
 // compiler, the script domain, and the lookups, object making and calls the engine uses.
 #include "scripting/MonoWrapper.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include <mono/metadata/debug-helpers.h>
@@ -14,6 +17,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/UserFile.h"
 #include "platform/Process.h"
 
 #ifndef QUOR_MONO_LIB_DIR
@@ -39,6 +43,7 @@ bool g_Kept = false;     // the scripting system's shutdown leaves the runtime u
 u32 g_DomainEpoch = 0;   // unloads of a script domain so far
 std::function<bool()> g_EditorShown;
 std::string g_EngineSourceFolder;
+std::chrono::milliseconds g_CompileTimeLimit = kDefaultCompileTimeLimit;
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;
@@ -97,8 +102,30 @@ bool CompilerExists(const std::string& compiler) {
   return false;
 }
 
+// The project's C# sources: every regular ".cs" file below "Assets/Scripts", sorted by path.
+// Anything else of that name (a FIFO, a device, a link to one, a file over the size limit) would
+// block or choke the compiler: it is left out with a warning.
+std::vector<std::string> ProjectSources() {
+  std::vector<std::string> sources;
+  if (!IsFolder(kScriptsFolder)) return sources;
+  Core::ForEachFileRecursive(kScriptsFolder, [&sources](const fs::path& path) {
+    if (path.extension() != ".cs") return;
+    const std::string file = Core::ToEnginePath(path);
+    u64 size = 0;
+    std::string problem;
+    const int fd = Core::OpenRegularFile(file, Core::FileKinds::Script.maxBytes, size, problem);
+    if (fd < 0) {
+      if (!problem.empty()) Core::Log::App()->warn("Script source {0} is not built: {1}", file, problem);
+      return;
+    }
+    ::close(fd);
+    sources.push_back(file);
+  });
+  return sources;
+}
+
 // Runs the compiler and logs what it said. The exit status counts too: a compiler that fails
-// without a word is a failure, not a success.
+// without a word is a failure, not a success; so does one that runs past the time limit.
 void BuildScripts() {
   const std::string compiler = FindRuntimeFolders().compiler;
   if (!CompilerExists(compiler)) {
@@ -106,20 +133,23 @@ void BuildScripts() {
     return;
   }
   std::vector<std::string> args{compiler};
-  if (IsFolder(kScriptsFolder)) args.push_back(std::string("-recurse:") + kScriptsFolder + "/*.cs");
+  for (std::string& source : ProjectSources()) args.push_back(std::move(source));
   for (std::string& source : EngineSources()) args.push_back(std::move(source));
   args.push_back("-unsafe");
   args.push_back("-t:library");
   args.push_back(std::string("-out:") + kAssemblyFile);
 
   Core::Log::App()->info("Compiling Mono scripts... ");
-  const Platform::ProcessResult result = Platform::RunProcess(args, true);
+  const Platform::ProcessResult result = Platform::RunProcess(args, true, g_CompileTimeLimit);
   if (!result.started) {
     Core::Log::App()->warn("Mono script compilation failed");
     return;
   }
   LogCompilerOutput(result.output);
-  if (result.exitCode != 0) {
+  if (result.timedOut) {
+    Core::Log::App()->warn("Mono script compilation failed: the compiler was stopped after {0} ms",
+                           g_CompileTimeLimit.count());
+  } else if (result.exitCode != 0) {
     Core::Log::App()->warn("Mono script compilation failed");
   } else if (result.output.empty()) {
     Core::Log::App()->info("Mono script compilation successful!");
@@ -219,6 +249,9 @@ void SetEditorShownQuery(std::function<bool()> query) { g_EditorShown = std::mov
 bool EditorShown() { return g_EditorShown && g_EditorShown(); }
 
 void SetEngineSourceFolder(std::string folder) { g_EngineSourceFolder = std::move(folder); }
+
+void SetCompileTimeLimit(std::chrono::milliseconds limit) { g_CompileTimeLimit = limit; }
+std::chrono::milliseconds CompileTimeLimit() { return g_CompileTimeLimit; }
 
 const std::string& EngineSourceFolder() {
   if (g_EngineSourceFolder.empty()) {
@@ -328,11 +361,40 @@ MonoObject* Invoke(MonoMethod* method, void* object, void** args) {
   return result;
 }
 
-bool CallVirtual(MonoObject* object, const char* methodName, void** args) {
-  if (object == nullptr) return false;
+namespace {
+
+// The resolved script methods: per script class, the method each name resolved to (null when
+// MonoBehaviour declares no such method). Classes and methods belong to the script domain, so
+// the cache holds for one domain only and is emptied when it is unloaded.
+struct ResolvedMethod {
+  std::string name;
+  MonoMethod* method = nullptr;
+};
+std::unordered_map<MonoClass*, std::vector<ResolvedMethod>> g_Resolved;
+u32 g_ResolvedEpoch = 0;
+
+// The override of `methodName` (declared on MonoBehaviour) in `object`'s class, or the base body;
+// null when MonoBehaviour declares no such method.
+MonoMethod* ResolveScriptMethod(MonoObject* object, const char* methodName) {
+  if (g_ResolvedEpoch != g_DomainEpoch) {
+    g_Resolved.clear();
+    g_ResolvedEpoch = g_DomainEpoch;
+  }
+  std::vector<ResolvedMethod>& known = g_Resolved[mono_object_get_class(object)];
+  for (const ResolvedMethod& r : known) {
+    if (r.name == methodName) return r.method;
+  }
   MonoMethod* declared = FindMethod(kBehaviourClass, methodName, kNamespace);
-  if (declared == nullptr) return false;
-  MonoMethod* own = mono_object_get_virtual_method(object, declared);
+  MonoMethod* own = declared != nullptr ? mono_object_get_virtual_method(object, declared) : nullptr;
+  known.push_back({methodName, own});
+  return own;
+}
+
+}  // namespace
+
+bool CallVirtual(MonoObject* object, const char* methodName, void** args) {
+  if (object == nullptr || scriptImage == nullptr || !g_Running) return false;
+  MonoMethod* own = ResolveScriptMethod(object, methodName);
   if (own == nullptr) return false;
   return TryInvoke(own, object, args);
 }

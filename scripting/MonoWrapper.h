@@ -23,6 +23,7 @@
 // Main thread only (the scripting systems, the scene code and the editor run there); a thread
 // that makes an object attaches itself to the script domain first.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ inline constexpr const char* kScriptsFolder = "Assets/Scripts";
 inline constexpr const char* kEngineSourceFolderName = "QuorEngineScripts";
 // The longest piece of compiler output logged as one line (the rest follows in the next piece).
 inline constexpr std::size_t kCompilerPieceLength = 255;
+// How long a build may take before the compiler is stopped (a build takes about a second).
+inline constexpr std::chrono::milliseconds kDefaultCompileTimeLimit{120000};
 
 // Where the runtime and the compiler are taken from.
 struct RuntimeFolders {
@@ -93,10 +96,16 @@ bool EditorShown();
 void SetEngineSourceFolder(std::string folder);
 const std::string& EngineSourceFolder();
 
+// The time limit of a build (tests shorten it); a compiler still running then is stopped, the
+// build counts as failed and the assembly on disk is loaded.
+void SetCompileTimeLimit(std::chrono::milliseconds limit);
+std::chrono::milliseconds CompileTimeLimit();
+
 // Unloads the current scripts, builds them when the editor is shown (logging the compiler's
-// output), and loads "QuorScripts.dll" into a new script domain. The compiler, the engine-side
-// sources and "-recurse:Assets/Scripts/*.cs" (when that folder exists) go to the compiler as an
-// argument vector, never through a shell.
+// output), and loads "QuorScripts.dll" into a new script domain. The compiler gets an argument
+// vector, never a shell: every regular ".cs" file below "Assets/Scripts" (sorted; a FIFO, device
+// or oversized file of that name is left out with a warning, as it would hang the compiler), the
+// engine-side sources, "-unsafe -t:library -out:QuorScripts.dll".
 void CompileScripts();
 // Closes the script image, unloads the script domain when it is not the root domain, and runs a
 // full collection. Every object of the old domain is gone afterwards.
@@ -130,7 +139,8 @@ MonoObject* Invoke(MonoMethod* method, void* object, void** args);
 bool TryInvoke(MonoMethod* method, void* object, void** args, MonoObject** result = nullptr);
 // The call pattern of script methods: the method `methodName` declared on "MonoBehaviour" is
 // resolved to `object`'s override (or the base body) and invoked. False when MonoBehaviour
-// declares no such method or the call threw.
+// declares no such method or the call threw. The resolution is done once per script class and
+// name and kept until the script domain is unloaded.
 bool CallVirtual(MonoObject* object, const char* methodName, void** args);
 
 }  // namespace MonoWrapper

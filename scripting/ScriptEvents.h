@@ -3,8 +3,9 @@
 
 namespace Quor {
 
-// Asks for the C# scripts to be built and loaded again (the editor's "Reload Script" menu item).
-// STUB: nothing answers it yet; the scripting systems' hot reload subscribes to it.
+// Asks for the C# scripts to be built and loaded again: the editor's "Reload Script" menu item and
+// the script source watcher publish it; ScriptingSystem::ReloadScripts answers it (nobody reads
+// its payload).
 struct ReloadScript {};
 
 }  // namespace Quor

@@ -6,6 +6,9 @@
 #pragma once
 #include <functional>
 
+#include "core/Types.h"
+
+class IInput;
 class SceneManager;
 
 namespace Zolt {
@@ -18,12 +21,18 @@ struct ScriptingLink {
   Zolt::World* world = nullptr;               // the world the scripts' entities live in
   std::function<bool()> editorShown;          // Config "Editor" right now (the editor is shown)
   const SceneManager* sceneManager = nullptr;  // the play flags (playing, paused, stepping, switching)
+  std::function<IInput*()> input;              // the window's input (null without a window)
+  const f32* deltaTime = nullptr;              // the frame delta, seconds, scaled by the time scale
+  const f32* fixedDeltaTime = nullptr;         // the fixed step, seconds (1 / steps per second)
+  f32* timeScale = nullptr;                    // the time scale the frame clock applies
 
   // The flag, false when its function is not set.
   bool EditorShown() const { return editorShown && editorShown(); }
   // The simulation runs: the scene manager is not paused, or takes a single step. False without
   // a scene manager (edit mode counts as paused).
   bool SimulationRuns() const;
+  // The input, null when there is none.
+  IInput* Input() const { return input ? input() : nullptr; }
 };
 
 // The link the internal calls read; empty until a scripting system installs one.

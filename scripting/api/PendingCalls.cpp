@@ -15,9 +15,6 @@ void RegisterSpringJointCalls() {}
 void RegisterLineCalls() {}
 void RegisterParticleEmitterCalls() {}
 void RegisterCatmullRomSpline3DCalls() {}
-void RegisterDebugCalls() {}
-void RegisterInputCalls() {}
-void RegisterTimeCalls() {}
 void RegisterSceneManagerCalls() {}
 void RegisterSettingsCalls() {}
 void RegisterMonoBehaviourCalls() {}

@@ -290,7 +290,7 @@ protected:
   bool started = false;
 };
 
-TEST_F(WindowQueueTest, SynthesisedInputComesBackThroughThePump) {
+TEST_F(WindowQueueTest, SynthesisedInputChangesOnlyTheInputAndSendsNoWindowMessage) {
   Window w;
   EventLog log;
   Input& in = InputOf(w);
@@ -299,20 +299,22 @@ TEST_F(WindowQueueTest, SynthesisedInputComesBackThroughThePump) {
   in.SetKeyDown(Platform::Key::LeftShift);
   in.SetMouseDown(0);
   in.SetMouseDown(3);  // any button but left and right synthesises the middle one
-  in.SetKeyDown(7);    // no key gives code 7: nothing is sent
-  EXPECT_FALSE(in.GetKeyDown('W'));  // not before the pump
+  in.SetKeyDown(7);    // no key gives code 7: nothing changes
+  EXPECT_FALSE(in.GetKeyDown('W'));  // not before the input's next frame
   w.PollMessages();
+  in.Update();
   EXPECT_TRUE(in.GetKeyPressed('W'));
   EXPECT_TRUE(in.GetKeyPressed(Platform::Key::Shift));
   EXPECT_TRUE(in.GetMouseButtonPressed(0));
   EXPECT_TRUE(in.GetMouseButtonPressed(2));
-  in.Update();
+  EXPECT_FALSE(in.GetKeyDown(7));
   in.SetKeyReleased('W');
   in.SetMouseReleased(1);
+  in.Update();
   w.PollMessages();
   EXPECT_TRUE(in.GetKeyUp('W'));
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"KeyPressed 87", "KeyPressed 16", "MousePressed 0", "MousePressed 2",
-                                                 "KeyReleased 87", "MouseReleased 1"}));
+  // No key or mouse event reached the window's listeners (the editor's shortcuts and UI).
+  EXPECT_TRUE(log.lines.empty());
 }
 
 // SDL turns SIGTERM (and SIGINT) into its quit event: a close request, so the frame loop ends and

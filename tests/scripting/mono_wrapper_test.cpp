@@ -1,11 +1,12 @@
-// The script runtime host: the build and its log, loading "QuorScripts.dll" with the editor
-// hidden, class and method lookup, the virtual call pattern, C# exceptions, the reload of a
-// changed source, the registration of the internal calls and their guard, and a runtime whose
-// class library is missing.
+// The script runtime host: the build and its log, sources that are no regular files, the build's
+// time limit, loading "QuorScripts.dll" with the editor hidden, class and method lookup, the
+// virtual call pattern, C# exceptions, the reload of a changed source, the registration of the
+// internal calls and their guard, and a runtime whose class library is missing.
 #include "scripting/MonoWrapper.h"
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -203,6 +204,38 @@ TEST(MonoWrapper, AFailingBuildLogsTheErrorsAndKeepsTheLastGoodDll) {
   EXPECT_EQ(CallVersion(), "v1");
   EXPECT_EQ(log.Count("warning APP: Mono script compilation failed"), 1);
   EXPECT_EQ(log.Count("info APP: Mono script compilation successful!"), 0);
+}
+
+TEST(MonoWrapper, ASourceThatIsNoRegularFileIsLeftOutOfTheBuildWithAWarningAndTheRestBuilds) {
+  TestSupport::ScriptProject project(false);
+  project.Write("Assets/Scripts/Version.cs", VersionSource("v1"));
+  project.Write("Assets/Scripts/Source/Readme.txt", "not a source");
+  ASSERT_EQ(mkfifo((project.project / "Assets/Scripts/Source/Pipe.cs").c_str(), 0644), 0);
+  Support::LogCapture log("%l %n: %v");
+  project.Compile(true);  // a compiler opening the FIFO would wait for a writer for ever
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "warning APP: Script source Assets/Scripts/Source/Pipe.cs is not built: it is a FIFO, "
+                             "not a regular file",
+                             "info APP: Compiling Mono scripts... ", "info APP: Mono script compilation successful!"}));
+  EXPECT_EQ(CallVersion(), "v1");
+}
+
+TEST(MonoWrapper, ACompilerPastTheTimeLimitIsStoppedTheBuildFailsAndTheDllOnDiskLoads) {
+  TestSupport::ScriptProject project(false);
+  // The compiler's own child keeps the output open too: both are stopped.
+  WriteScript(project, "Mono/bin/mcs", "echo working\nsleep 30 &\nsleep 30\n");
+  const std::chrono::milliseconds saved = Quor::MonoWrapper::CompileTimeLimit();
+  Quor::MonoWrapper::SetCompileTimeLimit(std::chrono::milliseconds(300));
+  Support::LogCapture log("%l %n: %v");
+  const auto start = std::chrono::steady_clock::now();
+  project.Compile(true);
+  const auto took = std::chrono::steady_clock::now() - start;
+  Quor::MonoWrapper::SetCompileTimeLimit(saved);
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "info APP: Compiling Mono scripts... ", "warning APP: working",
+                             "warning APP: Mono script compilation failed: the compiler was stopped after 300 ms"}));
+  EXPECT_NE(GetClass("Counter", "Quor"), nullptr);  // the fixture assembly, untouched
 }
 
 // ---- Internal calls ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ecs/Entity.h"
+#include "ecs/Tags.h"
 #include "ecs/World.h"
 #include "scene/Hierarchy.h"
 #include "scene/SceneReflection.h"
@@ -23,6 +24,26 @@ namespace {
 
 f32 Twice(f32 x) { return 2.0f * x; }
 f32 Throws(f32) { throw std::runtime_error("probe failure"); }
+u64 CloneEntity(u64 id) {
+  Zolt::World* world = Quor::ScriptLink().world;
+  return world != nullptr ? world->entityManager.CloneEntity(id) : 0;
+}
+void DisableEntity(u64 id) {
+  if (Zolt::World* world = Quor::ScriptLink().world) Zolt::World::AddComponent<Zolt::Disabled>(world, id);
+}
+void MarkStatic(u64 id) {
+  if (Zolt::World* world = Quor::ScriptLink().world) Zolt::World::AddComponent<Zolt::Static>(world, id);
+}
+void SetX(u64 id, f32 x) {
+  Zolt::World* world = Quor::ScriptLink().world;
+  Quor::Transform* t = world != nullptr ? Zolt::World::GetComponent<Quor::Transform>(world, id) : nullptr;
+  if (t != nullptr) t->SetPosition({x, t->Position.y, t->Position.z});
+}
+f32 GetX(u64 id) {
+  Zolt::World* world = Quor::ScriptLink().world;
+  const Quor::Transform* t = world != nullptr ? Zolt::World::GetComponent<Quor::Transform>(world, id) : nullptr;
+  return t != nullptr ? t->Position.x : 0.0f;
+}
 f32 TransformX(u64 id) {
   const Quor::Transform* t = Quor::ResolveComponent<Quor::Transform>(id, "TransformX");
   return t != nullptr ? t->Position.x : 0.0f;
@@ -48,6 +69,11 @@ bool SharedRuntime() {
   Quor::AddInternalCall<&Twice>("Twice", "Probe", "QuorTest");
   Quor::AddInternalCall<&Throws>("Throws", "Probe", "QuorTest");
   Quor::AddInternalCall<&TransformX>("TransformX", "Resolver", "QuorTest");
+  Quor::AddInternalCall<&CloneEntity>("Clone", "World", "QuorTest");
+  Quor::AddInternalCall<&DisableEntity>("Disable", "World", "QuorTest");
+  Quor::AddInternalCall<&MarkStatic>("MarkStatic", "World", "QuorTest");
+  Quor::AddInternalCall<&SetX>("SetX", "World", "QuorTest");
+  Quor::AddInternalCall<&GetX>("GetX", "World", "QuorTest");
   return true;
 }
 
