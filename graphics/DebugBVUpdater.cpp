@@ -9,6 +9,7 @@
 #include "core/Scheduler.h"
 #include "ecs/World.h"
 #include "graphics/RenderEnums.h"
+#include "graphics/RendererState.h"
 #include "graphics/RenderSystemsLink.h"
 
 namespace Quor {
@@ -113,8 +114,7 @@ void DebugBVUpdater::FileEntity(u64 id) { FileEntityAfter<void>(id); }
 void DebugBVUpdater::Update() {
   if (m_Tree == nullptr) return;
   if (drawLevel >= -2) {
-    // STUB: the line batcher's editor set receives these boxes once it exists
-    // (`Vantor::lineBatcher`.target = 1, before the tree is drawn).
+    Vantor::lineBatcher.target = 1;  // the editor set
     m_Tree->Draw(m_Tree->root, 0, drawLevel,
                  [this](const Core::Math::Vec3& mx, const Core::Math::Vec3& mn, const Color4& c) { AddBox(mx, mn, c); });
   }
@@ -161,9 +161,10 @@ void DebugBVUpdater::OnDrawBV(const DrawBV& request) {
   AddBox(leaf->centre + leaf->halfExtents, leaf->centre - leaf->halfExtents, m_Tree->debugColour);
 }
 
-void DebugBVUpdater::AddBox(const Core::Math::Vec3&, const Core::Math::Vec3&, const Color4&) {
-  // STUB: `Vantor::lineBatcher`.lineWidth = 2, then `LineBatcher::AddBox`(identity, max corner,
-  // min corner, colour), once the debug line batcher exists.
+void DebugBVUpdater::AddBox(const Core::Math::Vec3& maxCorner, const Core::Math::Vec3& minCorner,
+                            const Color4& colour) {
+  Vantor::lineBatcher.lineWidth = 2;
+  Vantor::lineBatcher.AddBox(Core::Math::Mat4x4::Identity(), maxCorner, minCorner, colour);
 }
 
 }  // namespace Quor

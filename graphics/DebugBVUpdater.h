@@ -84,7 +84,7 @@ private:
   void Subscribe(bool subscribe);
   // Takes the entity's leaf out.
   void Unfile(u64 id);
-  // Adds one box of the tree to the editor's debug lines.
+  // Adds one box of the tree to the debug lines (the set the line batcher's target names).
   void AddBox(const Core::Math::Vec3& maxCorner, const Core::Math::Vec3& minCorner, const Color4& colour);
 
   Zolt::World* m_World = nullptr;  // the world whose entities are filed

@@ -146,8 +146,8 @@ void RenderFrame(bool editorShown, FrameTimings* timings) {
     timer.Mark(&FrameTimings::copy);
   }
 
-  // STUB: `LineBatcher::ResetFrame`() on `Vantor::lineBatcher` is called here, once the debug
-  // line batcher exists: this frame's segments are dropped.
+  // This frame's debug lines are dropped.
+  lineBatcher.ResetFrame();
   timer.Finish();
 }
 

@@ -4,6 +4,7 @@
 #include "core/Reflection.h"
 #include "graphics/Camera.h"
 #include "graphics/Light.h"
+#include "graphics/Line.h"
 #include "graphics/MeshRenderer.h"
 #include "graphics/RenderSettings.h"
 #include "resources/Resource.h"
@@ -16,6 +17,7 @@ void RegisterGraphicsReflection() {
   RegisterMeshRendererReflection();
   RegisterCameraReflection();
   RegisterLightReflection();
+  RegisterLineReflection();
   RegisterRenderSettingsReflection();
 }
 

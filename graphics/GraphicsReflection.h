@@ -6,8 +6,8 @@
 namespace Quor {
 
 // Registers the core types, the resource types (the handles the mesh renderer holds) and every
-// render component with its enumerations (MeshRenderer, Camera, Light), and RenderSettings;
-// later calls do nothing.
+// render component with its enumerations (MeshRenderer, Camera, Light, Line), and
+// RenderSettings; later calls do nothing.
 void RegisterGraphicsReflection();
 
 }  // namespace Quor

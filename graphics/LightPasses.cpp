@@ -173,7 +173,6 @@ void LightPass(i32 frameBufferId, const std::array<u32, 5>& gBufferTextures, u32
 }
 
 void ForwardPass(i32 frameBufferId, DynamicBatching& batch, u32 gBufferFbo, i32 lineMode) {
-  (void)lineMode;  // read by the debug lines' draw below once the line batcher exists
   const std::shared_ptr<FrameBuffer> view = FindFrameBuffer(frameBufferId);
   if (!view) return;
   // The transparent instances are depth-tested against the opaque geometry.
@@ -191,6 +190,7 @@ void ForwardPass(i32 frameBufferId, DynamicBatching& batch, u32 gBufferFbo, i32 
   for (const u64 cameraId : FrameBufferCameraList(frameBufferId)) {
     RenderCamera* camera = GetCamera(cameraId);
     if (camera == nullptr || camera->active == 0) continue;
+    shaderLibrary.UseProgram("forwardpass");  // the previous camera's debug lines left none in use
     camera->view = LookAt(camera->eye, camera->target);
     shaderLibrary.SetMat4(u.viewMat, camera->view.m);
     shaderLibrary.SetMat4(u.projMat, camera->GetProjectionMatrix().m);
@@ -236,9 +236,10 @@ void ForwardPass(i32 frameBufferId, DynamicBatching& batch, u32 gBufferFbo, i32 
       forwardGroups.Draw(instanceStream, single, group);
     }
 
-    // STUB: the debug lines are drawn here, once the line batcher exists: `Vantor::lineBatcher`
-    // gets this camera's view (LookAt(camera->eye, camera->target)) and projection
-    // (camera->GetProjectionMatrix()), then `LineBatcher::Draw`(lineMode).
+    // The debug lines, seen by this camera.
+    lineBatcher.view = camera->view;
+    lineBatcher.projection = camera->GetProjectionMatrix();
+    lineBatcher.Draw(lineMode);
   }
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -97,11 +97,12 @@ bool RendererInit(std::shared_ptr<OpenGLContext> context, const RendererStartup&
     return false;
   }
 
-  // Stand-in for the line batcher's hookup, which comes with the line batcher: it takes
-  // &Vantor::shaderLibrary and the "debugdraw" program id into `Vantor::lineBatcher` and keeps
-  // the locations of "viewMat" and "projMat" in that program. Making the program current is
-  // part of the hookup and stays here.
+  // The line batcher draws with the "debugdraw" program through the library's cache.
+  lineBatcher.shaders = &shaderLibrary;
+  lineBatcher.program = shaderLibrary.GetProgram("debugdraw");
   shaderLibrary.UseProgram("debugdraw");
+  lineBatcher.viewMatLocation = shaderLibrary.UniformLocation("viewMat");
+  lineBatcher.projMatLocation = shaderLibrary.UniformLocation("projMat");
 
   frameBufferProgram = shaderLibrary.GetProgram("framebuffer");
   CacheUniformLocations();
@@ -197,8 +198,9 @@ void RendererShutdown() {
   } else {
     textRenderer.Forget();
   }
-  // The line batcher's buffers are released here with their GL objects once it exists, before
-  // the context goes.
+  // The line batcher's buffers go with their GL objects while the context is current (at program
+  // exit there is no context left to delete them on).
+  lineBatcher.Shutdown(gl);
 
   if (gl) DeleteFrameObjects();
   gBuffers = {};

@@ -144,4 +144,23 @@ TextInstance* AddTextInstance(u64 id) { return &textInstances.try_emplace(id).fi
 
 void RemoveTextInstance(u64 id) { textInstances.erase(id); }
 
+void DrawWireBox(const Core::Math::Mat4x4& matrix, const Core::Math::Vec3 (&c)[8]) {
+  const Color4 green{0.0f, 1.0f, 0.0f, 1.0f};
+  lineBatcher.lineWidth = 2;
+  for (int i = 0; i < 4; ++i) lineBatcher.AddLine(matrix, c[i], c[(i + 1) % 4], green);
+  for (int i = 0; i < 4; ++i) lineBatcher.AddLine(matrix, c[4 + i], c[4 + (i + 1) % 4], green);
+  for (int i = 0; i < 4; ++i) lineBatcher.AddLine(matrix, c[i], c[i + 4], green);
+}
+
+void DrawWireCone(const Core::Math::Mat4x4& matrix, const Core::Math::Vec3& centre, f32 radius, f32 height, const Color4* colour) {
+  const Color4 c = colour != nullptr ? *colour : Color4{0.0f, 0.0f, 0.0f, -1.0f};
+  lineBatcher.lineWidth = 2;
+  lineBatcher.AddCircle(matrix, centre, radius, c);
+  const Core::Math::Vec3 apex = centre + Core::Math::Vec3{0.0f, height, 0.0f};
+  lineBatcher.AddLine(matrix, apex, centre + Core::Math::Vec3{radius, 0.0f, 0.0f}, c);
+  lineBatcher.AddLine(matrix, apex, centre + Core::Math::Vec3{-radius, 0.0f, 0.0f}, c);
+  lineBatcher.AddLine(matrix, apex, centre + Core::Math::Vec3{0.0f, 0.0f, radius}, c);
+  lineBatcher.AddLine(matrix, apex, centre + Core::Math::Vec3{0.0f, 0.0f, -radius}, c);
+}
+
 }  // namespace Vantor

@@ -74,4 +74,15 @@ TextInstance* AddTextInstance(u64 id);
 // Erases the text record of `id`.
 void RemoveTextInstance(u64 id);
 
+// Debug shapes on Vantor::lineBatcher (line width 2, into the set its target names), transformed
+// by `matrix`.
+// The twelve edges of the hexahedron c0 .. c7 (c0-c3 one face in order, c4-c7 the opposite face,
+// ck joined to ck+4) in green.
+void DrawWireBox(const Core::Math::Mat4x4& matrix, const Core::Math::Vec3 (&corners)[8]);
+// A cone: the circle of `radius` around `centre` in the x-z plane and four segments from the apex
+// centre + (0, height, 0) to the circle's points on +-x and +-z; in `colour`, or the colour cycle
+// when none is given.
+void DrawWireCone(const Core::Math::Mat4x4& matrix, const Core::Math::Vec3& centre, f32 radius, f32 height,
+                  const Color4* colour = nullptr);
+
 }  // namespace Vantor

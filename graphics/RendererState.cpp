@@ -47,5 +47,6 @@ bool firstResizeDone = false;
 bool groupedDrawing = true;
 InstanceStream instanceStream;
 std::unordered_map<u32, BoneUniformState> sentBones;
+LineBatcher lineBatcher;
 
 }  // namespace Vantor

@@ -10,10 +10,7 @@
 //
 // The geometry instances, the text records and the batches are not touched by the shutdown (they
 // hold no GL objects); the packet slots are made fresh by it, their GL objects deleted, and the
-// text renderer releases its fonts and buffers.
-//
-// Still to come with the records it holds (added here, and emptied by RendererShutdown before
-// the context goes): the line batcher (`Vantor::lineBatcher`).
+// text renderer releases its fonts and buffers, the line batcher its buffers.
 #pragma once
 #include <array>
 #include <map>
@@ -29,6 +26,7 @@
 #include "graphics/GeometryPacket.h"
 #include "graphics/InstanceGroups.h"
 #include "graphics/LightsCameras.h"
+#include "graphics/LineBatcher.h"
 #include "graphics/OpenGLContext.h"
 #include "graphics/ShaderLibrary.h"
 #include "graphics/ShaderUniforms.h"
@@ -124,5 +122,6 @@ extern bool firstResizeDone;                       // ResizeViewport has resized
 extern bool groupedDrawing;                        // draws grouped (InstanceGroups.h); false: each instance on its own
 extern InstanceStream instanceStream;              // the grouped draws' records
 extern std::unordered_map<u32, BoneUniformState> sentBones;  // program id -> the bones last sent to it
+extern LineBatcher lineBatcher;                    // the frame's debug lines
 
 }  // namespace Vantor

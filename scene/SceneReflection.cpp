@@ -3,6 +3,7 @@
 
 #include "core/Reflection.h"
 #include "resources/Resource.h"
+#include "scene/CatmullRomSpline3D.h"
 #include "scene/Transform.h"
 
 namespace Quor {
@@ -12,6 +13,7 @@ void RegisterSceneReflection() {
   RegisterResourceReflection();
   RegisterTransformReflection();
   RegisterHierarchyReflection();
+  RegisterSplineReflection();
   RegisterSceneResourceReflection();
 }
 

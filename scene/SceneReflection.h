@@ -6,7 +6,8 @@
 namespace Quor {
 
 // Registers the resources library's types (RegisterResourceReflection), every scene component
-// type (Transform, Parent, Children) and the scene resource classes; later calls do nothing.
+// type (Transform, Parent, Children, CatmullRomSpline3D) and the scene resource classes; later
+// calls do nothing.
 void RegisterSceneReflection();
 
 // Registers Parent ("Parent": "Child") and Children ("Children": "Parent", "Previous", "Next"),

@@ -88,6 +88,9 @@ void RenderWorld::ResetRenderer(bool listViews) {
   Vantor::shadowRadius = 1.0f;
   Vantor::turnOffAllLights = false;
   Vantor::windowSize = {1600, 900};
+  Vantor::lineBatcher.Shutdown(false);  // GL names die with the test's context
+  Vantor::lineBatcher.target = 0;
+  Vantor::lineBatcher.lineWidth = 0;
 }
 
 void StartSchedulerWorkersOnce() {
