@@ -56,7 +56,7 @@ protected:
   void SetUp() override {
     SceneProject::SetUp();
     RegisterAIResourceReflection();
-    RegisterBTReflection();
+    AI::RegisterBTReflection();
     ASSERT_TRUE(TestSupport::SharedRuntime());
     std::filesystem::copy_file(TestSupport::FixtureAssemblyPath(), folder->project / "QuorScripts.dll",
                                std::filesystem::copy_options::overwrite_existing);
@@ -79,7 +79,7 @@ protected:
   std::shared_ptr<AIBboardJson> Board() { return ResourceHandle::ConstructFromGUID(kBoard).Get<AIBboardJson>(); }
   // An entity whose AIBTree names the blackboard `board` (0: none).
   u64 Agent(const std::string& name, u64 board = kBoard) {
-    const u64 id = Create(name);
+    u64 id = Create(name);
     EXPECT_TRUE(Zolt::World::AddComponent<AIBTree>(world, id));
     if (board != 0) Zolt::World::GetComponent<AIBTree>(world, id)->BlackBoard.SetGUID(board);
     return id;
@@ -88,7 +88,7 @@ protected:
 };
 
 TEST_F(AIBTreeScriptCallsTest, EveryTypeReadsAndWritesTheFirstKeyOfItsName) {
-  const u64 guard = Agent("Guard");
+  u64 guard = Agent("Guard");
   EXPECT_EQ(Unbox<i32>(Probe("GetInt", {&guard, Str("speed")})), 3);
   EXPECT_TRUE(Unbox<bool>(Probe("GetBool", {&guard, Str("alert")})));
   EXPECT_EQ(Unbox<u8>(Probe("GetByte", {&guard, Str("grade")})), 'B');
@@ -115,7 +115,7 @@ TEST_F(AIBTreeScriptCallsTest, EveryTypeReadsAndWritesTheFirstKeyOfItsName) {
 }
 
 TEST_F(AIBTreeScriptCallsTest, AWriteOfAnotherTypeChangesTheKeysTypeAndTheSavedFileStoresIt) {
-  const u64 guard = Agent("Guard");
+  u64 guard = Agent("Guard");
   Probe("SetString", {&guard, Str("alert"), Str("high")});
   f32 speed = 4.5f;
   Probe("SetFloat", {&guard, Str("speed"), &speed});
@@ -135,7 +135,7 @@ TEST_F(AIBTreeScriptCallsTest, AWriteOfAnotherTypeChangesTheKeysTypeAndTheSavedF
 }
 
 TEST_F(AIBTreeScriptCallsTest, AMissingKeyAndAReadOfAnotherTypeGiveTheZeroValueWithAWarning) {
-  const u64 guard = Agent("Guard");
+  u64 guard = Agent("Guard");
   Support::LogCapture log("%l %n: %v");
   EXPECT_EQ(Text(Probe("GetString", {&guard, Str("Missing {}")})), "");
   i32 five = 5;
@@ -157,8 +157,8 @@ TEST_F(AIBTreeScriptCallsTest, AMissingKeyAndAReadOfAnotherTypeGiveTheZeroValueW
 }
 
 TEST_F(AIBTreeScriptCallsTest, EntitiesNamingOneBlackboardSeeEachOthersWritesAndTheActiveFlagIsTheComponents) {
-  const u64 guard = Agent("Guard");
-  const u64 scout = Agent("Scout");
+  u64 guard = Agent("Guard");
+  u64 scout = Agent("Scout");
   i32 speed = 40;
   Probe("SetInt", {&guard, Str("speed"), &speed});
   EXPECT_EQ(Unbox<i32>(Probe("GetInt", {&scout, Str("speed")})), 40);
@@ -172,8 +172,8 @@ TEST_F(AIBTreeScriptCallsTest, EntitiesNamingOneBlackboardSeeEachOthersWritesAnd
 }
 
 TEST_F(AIBTreeScriptCallsTest, NoBlackboardAndTheNullWrapperGiveZeroValuesSilently) {
-  const u64 unnamed = Agent("Unnamed", 0);
-  const u64 bare = Create("Bare");  // no AIBTree: the getter warns and gives the null wrapper
+  u64 unnamed = Agent("Unnamed", 0);
+  u64 bare = Create("Bare");  // no AIBTree: the getter warns and gives the null wrapper
   Probe("IsActive", {&bare});
   Support::LogCapture log("%l %n: %v");
   i32 five = 5;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-using Quor::AnimationParameter;
+using ::AnimationParameter;
 using TestSupport::Str;
 using TestSupport::Text;
 using TestSupport::Unbox;
@@ -45,7 +46,7 @@ class AnimatorScriptCallsTest : public TestSupport::ScriptWorldTest {
 protected:
   // An entity whose animator has started with `parameters` (no controller needed).
   u64 WithAnimator(std::map<std::string, AnimationParameter> parameters) {
-    const u64 id = Create("Hero");
+    u64 id = Create("Hero");
     EXPECT_TRUE(Zolt::World::AddComponent<Quor::Animator>(world, id));
     Quor::Animator* a = Animator(id);
     a->started = true;
@@ -91,7 +92,7 @@ TEST_F(AnimatorScriptCallsTest, EachTypeReadsAsEveryKindAndATriggerReadsAsItsBoo
   unknownType.Type = static_cast<ParameterType>(9);  // as a damaged file may give it
   unknownType.Value.SetIntValue(5);
   parameters["Unknown"] = unknownType;
-  const u64 id = WithAnimator(parameters);
+  u64 id = WithAnimator(parameters);
 
   for (const ReadCase& c : cases) {
     EXPECT_EQ(GetBool(id, c.name), c.asBool) << c.name;
@@ -123,9 +124,9 @@ TEST_F(AnimatorScriptCallsTest, GetTriggerIsTheFunctionOfGetBool) {
 }
 
 TEST_F(AnimatorScriptCallsTest, WritesStoreTheirOwnKindAndKeepTheTypeAndUnknownNamesAddNothing) {
-  const u64 id = WithAnimator({{"Grounded", Param(ParameterType::Bool)},
+  u64 id = WithAnimator({{"Grounded", Param(ParameterType::Bool)},
                                {"Speed", Param(ParameterType::Float, 1.5f)},
-                               {"Lives", Param(ParameterType::Int, 0x01020300)},
+                               {"Lives", Param(ParameterType::Int, 0, 0x01020300)},
                                {"Jump", Param(ParameterType::Trigger)}});
   f32 half = 0.5f;
   i32 seven = 7;
@@ -154,7 +155,7 @@ TEST_F(AnimatorScriptCallsTest, WritesStoreTheirOwnKindAndKeepTheTypeAndUnknownN
 }
 
 TEST_F(AnimatorScriptCallsTest, StateNamesAndTheNullWrapperAndAGoneComponent) {
-  const u64 id = WithAnimator({{"Speed", Param(ParameterType::Int, 0, 4)}});
+  u64 id = WithAnimator({{"Speed", Param(ParameterType::Int, 0, 4)}});
   Animator(id)->currentState = "Idle";
   Animator(id)->nextState = "Run";
   EXPECT_EQ(Text(Probe("CurrentState", {&id})), "Idle");
@@ -162,7 +163,7 @@ TEST_F(AnimatorScriptCallsTest, StateNamesAndTheNullWrapperAndAGoneComponent) {
 
   // An entity without an animator gives the null wrapper: its calls are silent zero values
   // (the getter itself warns).
-  const u64 bare = Create("Bare");
+  u64 bare = Create("Bare");
   {
     Support::LogCapture log("%l %n: %v");
     EXPECT_EQ(Text(Probe("CurrentState", {&bare})), "");

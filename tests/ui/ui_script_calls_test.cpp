@@ -16,6 +16,7 @@
 #include "../scripting/support/ExternCalls.h"
 #include "../scripting/support/SceneCalls.h"
 #include "../scripting/support/ScriptRuntime.h"
+#include "graphics/RendererInterface.h"
 #include "graphics/RendererState.h"
 #include "resources/Font.h"
 #include "scene/Transform.h"
@@ -202,7 +203,7 @@ TEST_F(UIScriptCallsTest, ColoursPassUnscaledAndTheReadBackIsALiveViewThatMarksT
 }
 
 TEST_F(UIScriptCallsTest, DefaultsAndTheNullWrapperAndAGoneComponent) {
-  const u64 fresh = scene->Create<Transform, UIText, UISlider>();
+  u64 fresh = scene->Create<Transform, UIText, UISlider>();
   void* handle = HandleOf(fresh);
   EXPECT_EQ(Unbox<i32>(CallExtern("UIText", "GetFontSize_Internal", {&handle})), 10);
   EXPECT_EQ(Unbox<f32>(CallExtern("UISlider", "GetMinValue_Internal", {&handle})), 0.0f);
@@ -312,8 +313,8 @@ TEST_F(UIScriptCallsTest, FontAndTextureSettersHoldOneCountOnTheNewResourceAndAn
 }
 
 TEST_F(UIScriptCallsTest, AScriptsChangesReachTheUIRecordsInTheNextFrame) {
-  const u64 label = scene->Create<Transform, UIText>();
-  const u64 slider = scene->Create<Transform, UISlider>();
+  u64 label = scene->Create<Transform, UIText>();
+  u64 slider = scene->Create<Transform, UISlider>();
   scene->Frame(0, 0);
   ASSERT_FALSE(scene->Get<UIText>(label)->IsDirty);
   i32 score = 3;
