@@ -39,7 +39,7 @@ struct AnimatorBench {
     fs::copy_file(QUOR_BENCH_ASSEMBLY, folder / "QuorScripts.dll", fs::copy_options::overwrite_existing);
     fs::current_path(folder);
     if (!Quor::MonoWrapper::StartRuntime()) return;
-    Quor::InstallScriptCalls();
+    InstallScriptCalls();
     Quor::RegisterInternalCalls();
     mono_add_internal_call("QuorBench.AnimatorCalls::Bare", reinterpret_cast<const void*>(&Twice));
     Quor::CompileScripts();
