@@ -31,6 +31,8 @@ struct Layer {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(1600.0f, 900.0f);
     io.DeltaTime = 1.0f / 60.0f;
+    // As the program's OpenGL 3 back-end says: a draw list may pass 65,536 vertices.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   }
   ~Layer() {
     Quor::EditorImGui::Shutdown();
