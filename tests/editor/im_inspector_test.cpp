@@ -6,6 +6,7 @@
 // dropping resources and entities onto the pickers (use counts, labels, refusals).
 #include "editor/ImInspector.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,8 @@
 #include "platform/KeyCodes.h"
 #include "scene/Prefab.h"
 #include "scene/Transform.h"
+#include "scripting/MonoWrapper.h"
+#include "scripting/Script.h"
 #include "tests/editor/support/EditorFrames.h"
 #include "ui/UIText.h"
 
@@ -455,6 +458,55 @@ TEST_F(ImInspectorTest, AssetLabelsNameTheResourceOrTheEntity) {
   std::string label = "start";
   MakeAssetObjLabel(label, hero);
   EXPECT_EQ(label, "Hero");
+}
+
+// The Script drawer on a slot of the compiled fixture class (the test program's one runtime).
+class ImInspectorScriptTest : public ImInspectorTest {
+protected:
+  void SetUp() override {
+    ImInspectorTest::SetUp();
+    MonoWrapper::KeepRuntimeForProcess(true);
+    ASSERT_TRUE(MonoWrapper::StartRuntime());
+    std::filesystem::copy_file(QUOR_EDITOR_FIXTURE_ASSEMBLY, folder->project / "QuorScripts.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    MonoWrapper::SetEditorShownQuery([] { return false; });
+    CompileScripts();
+    MonoWrapper::SetEditorShownQuery({});
+  }
+  void TearDown() override {
+    ClearWorld();
+    MonoWrapper::UnloadScriptDomain();
+    ImInspectorTest::TearDown();
+  }
+  int Count(u64 id) {
+    MonoObject* object = Get<Script>(id)->Scripts[0].Instance.object;
+    int value = 0;
+    mono_field_get_value(object, mono_class_get_field_from_name(mono_object_get_class(object), "count"), &value);
+    return value;
+  }
+};
+
+TEST_F(ImInspectorScriptTest, ACSharpFieldDragIsOneStepWhoseUndoWritesTheFieldBack) {
+  const u64 a = CreateBare("Scripted");
+  Script* script = Add<Script>(a);
+  ScriptBase slot;
+  slot.className = "InspectorFields";
+  slot.Instance.className = "InspectorFields";
+  ASSERT_TRUE(slot.Instance.Create());
+  script->Scripts.push_back(std::move(slot));
+  Show(a);
+  ClickItem("Scripts/Scripts/show more");
+  Frame();
+  const std::string field = "Scripts/Scripts/Element 0/Instance/count";
+  ASSERT_TRUE(ItemProbe::Find(field, nullptr, nullptr));
+  const u32 before = Steps();
+  const ImVec2 at = ItemProbe::Centre(field);
+  Drag(at, 30.0f, 5);
+  Frame();
+  EXPECT_GT(Count(a), 3);
+  EXPECT_EQ(Steps(), before + 1);
+  Undo();
+  EXPECT_EQ(Count(a), 3);
 }
 
 }  // namespace
