@@ -100,6 +100,11 @@ Quor::ScriptingLink ScriptingLinkOf(Zolt::SystemList& list, QuorEngine& engine) 
   link.deltaTime = &engine.deltaTime;
   link.fixedDeltaTime = &engine.fixedDeltaTime;
   link.timeScale = &engine.timeScale;
+  link.layerNames = &engine.generalSettings.Layers;
+  link.layerIndices = &engine.generalSettings.layerIndices;
+  link.showCursor = [&engine](bool show) {
+    if (engine.window != nullptr) engine.window->ShowCursor(show);
+  };
   return link;
 }
 
