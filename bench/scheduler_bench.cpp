@@ -1,7 +1,16 @@
 // Cost of the job scheduler: one empty job (push, run, trigger countdown, the waiter seeing
-// done), with and without workers; and 10,000 tiny jobs on every core against the same work in
-// a plain serial loop. "per_job" is wall time per job (per piece of work for the coarse jobs).
+// done), with and without workers; 10,000 tiny jobs on eight threads against the same work in a
+// plain serial loop; and ParallelFor of 10,000 pieces of about 50 ns on eight threads against
+// one, in one run. "per_job" is wall time per job (per piece of work for the coarse jobs).
+//
+// The peer written here is a team of eight spinning threads with an even split
+// (bench/SpinTeam.h): the most eight threads can do on the machine while it is measured.
+// Peers' forms of the same loop (not linked; for reading the figures): TBB
+// tbb::parallel_for(tbb::blocked_range<int>(0, 10000, grain), body); OpenMP
+// #pragma omp parallel for schedule(guided, grain); a job system's ParallelFor(count, grain, fn).
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -11,15 +20,23 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 
+#include "SpinTeam.h"
+
 namespace {
 
 using Core::Scheduler;
 
-// The scheduler with its workers running, as the engine has it after start-up.
+// The scheduler with its workers running, as the engine has it after start-up: seven workers
+// (QUOR_BENCH_WORKERS), which with the calling thread make eight threads; run the program under
+// `taskset -c 0-7` to keep it on eight cores.
 Scheduler& Running() {
   static Scheduler* scheduler = [] {
     Core::Log::SetEnabled(false);
-    static Scheduler instance(Scheduler::DefaultWorkerCount(std::thread::hardware_concurrency()));
+    u32 count = 7;
+    if (const char* text = std::getenv("QUOR_BENCH_WORKERS")) {
+      count = static_cast<u32>(std::strtoul(text, nullptr, 10));
+    }
+    static Scheduler instance(count);
     for (u32 i = 1; i <= instance.WorkerCount(); ++i) instance.StartWorker(i);
     return &instance;
   }();
@@ -75,7 +92,7 @@ void BM_TinyJobsSerial(benchmark::State& state) {
 }
 BENCHMARK(BM_TinyJobsSerial)->Arg(10000)->UseRealTime();
 
-// `count` pieces of work split into `jobs` jobs on one channel, all cores plus the helping caller.
+// `count` pieces of work split into `jobs` jobs on one channel, the workers plus the helping caller.
 void RunSplit(Scheduler& scheduler, std::vector<float>& out, int count, int jobs) {
   Scheduler::Channel done;
   const int per = (count + jobs - 1) / jobs;
@@ -118,5 +135,80 @@ void BM_TinyWorkInCoarseJobs(benchmark::State& state) {
   PerJob(state, count);
 }
 BENCHMARK(BM_TinyWorkInCoarseJobs)->Arg(16)->Arg(64)->UseRealTime();
+
+// ParallelFor of 10,000 pieces of TinyWork (about 50 ns each) with a grain of 64: on the
+// running scheduler (its workers and this thread: eight threads) and on a scheduler without
+// workers (this thread alone), timed in turn in every iteration, with the plain loop beside.
+// The eight-thread loop runs twice: first after a millisecond of work on this thread, when the
+// workers have gone to sleep and must be woken; then at once again, as the next pass of a frame
+// finds them still polling ("warm").
+void BM_ParallelForPieces(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Scheduler& eight = Running();
+  Scheduler one(0);
+  constexpr u32 kPieces = 10000;
+  std::vector<float> out(kPieces);
+  float* data = out.data();
+  auto piece = [data](u32 i) { TinyWork(&data[i], static_cast<int>(i)); };
+  double raw = 0.0;
+  double single = 0.0;
+  double shared = 0.0;
+  double warm = 0.0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    for (u32 i = 0; i < kPieces; ++i) piece(i);
+    benchmark::DoNotOptimize(data);
+    benchmark::ClobberMemory();
+    const Clock::time_point t1 = Clock::now();
+    one.ParallelFor(kPieces, 64, piece);
+    const Clock::time_point t2 = Clock::now();
+    eight.ParallelFor(kPieces, 64, piece);
+    const Clock::time_point t3 = Clock::now();
+    eight.ParallelFor(kPieces, 64, piece);
+    const Clock::time_point t4 = Clock::now();
+    raw += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    single += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    shared += std::chrono::duration<double, std::nano>(t3 - t2).count();
+    warm += std::chrono::duration<double, std::nano>(t4 - t3).count();
+  }
+  const double n = static_cast<double>(state.iterations()) * kPieces;
+  state.counters["raw_ns_per_piece"] = raw / n;
+  state.counters["one_thread_ns_per_piece"] = single / n;
+  state.counters["eight_threads_ns_per_piece"] = shared / n;
+  state.counters["eight_warm_ns_per_piece"] = warm / n;
+  state.counters["speedup"] = single / shared;
+  state.counters["speedup_warm"] = single / warm;
+}
+BENCHMARK(BM_ParallelForPieces)->UseRealTime();
+
+// The peer of the loop above: the same 10,000 pieces on a team of eight threads that spin
+// instead of sleeping, split evenly (bench/SpinTeam.h), with the plain loop beside, in one run.
+// It is what the machine gives eight threads at the moment: the ceiling for ParallelFor.
+void BM_ParallelForPiecesSpinTeam(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  QuorBench::SpinTeam team(7);
+  constexpr u32 kPieces = 10000;
+  std::vector<float> out(kPieces);
+  float* data = out.data();
+  auto piece = [data](u32 i) { TinyWork(&data[i], static_cast<int>(i)); };
+  double raw = 0.0;
+  double spinning = 0.0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    for (u32 i = 0; i < kPieces; ++i) piece(i);
+    benchmark::DoNotOptimize(data);
+    benchmark::ClobberMemory();
+    const Clock::time_point t1 = Clock::now();
+    team.For(kPieces, piece);
+    const Clock::time_point t2 = Clock::now();
+    raw += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    spinning += std::chrono::duration<double, std::nano>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations()) * kPieces;
+  state.counters["raw_ns_per_piece"] = raw / n;
+  state.counters["team_ns_per_piece"] = spinning / n;
+  state.counters["speedup"] = raw / spinning;
+}
+BENCHMARK(BM_ParallelForPiecesSpinTeam)->UseRealTime();
 
 }  // namespace

@@ -1,15 +1,25 @@
 // The world's operations at the size of a scene: a small update over 16,000 entities in four
 // archetypes through a query fetching one, two or three components, walked on one thread
-// (ForEach) and as one scheduler job per archetype (ParallelForEach, options {1, 2, 2});
-// creating and destroying entities (queued, then flushed); adding and removing a component.
+// (ForEach) and shared with the workers (ParallelForEach, options {1, 2, 2}); the same passes
+// with their serial, parallel and hand-written forms timed side by side in one run (PassRatio);
+// creating and destroying entities; adding and removing a component; spawning from a pass.
 // "ns_per_entity" (or per operation) is printed with an SI suffix: 1.2n is 1.2 ns.
+//
+// What peers write for the same work (we do not link them; their forms are given so the
+// figures can be read against them):
+//   EnTT:   registry.view<Position, Velocity, const Acceleration>().each(update);
+//           auto e = registry.create(); registry.emplace<Position>(e); registry.emplace<Velocity>(e);
+//           registry.destroy(e);            registry.emplace<Velocity>(e); registry.remove<Velocity>(e);
+//   flecs:  world.each(update);  world.entity().add<Position>().add<Velocity>().destruct();
+// The hand-written form ("raw") is the loop such a view compiles to at best: a plain loop over
+// arrays of the three components.
 //
 // The parallel figures depend on the workers: QUOR_BENCH_WORKERS (default 7) of the scheduler's
 // workers are started, which with the calling thread makes eight threads; run the program
-// under `taskset -c 0-7` to keep it on eight cores. The passes make one job per archetype, so
-// four archetypes give at most four threads work.
+// under `taskset -c 0-7` to keep it on eight cores.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +34,8 @@
 #include "ecs/World.h"
 #include "scene/Children.h"
 #include "scene/Parent.h"
+
+#include "SpinTeam.h"
 
 namespace {
 
@@ -301,20 +313,169 @@ void BM_AddRemove(benchmark::State& state) {
 }
 BENCHMARK(BM_AddRemove)->Name("AddRemove");
 
+// ---- Serial, parallel and hand-written passes side by side ----
+
+// `worlds` worlds of `perWorld` movers each (a world holds at most 32,768 entities, so 160,000
+// rows take five), with the same rows as plain arrays for the hand-written loop.
+struct PassWorlds {
+  PassWorlds(u32 worlds, u32 perWorld) {
+    for (u32 w = 0; w < worlds; ++w) {
+      benches.push_back(std::make_unique<Bench>());
+      Bench& b = *benches.back();
+      const Zolt::DescriptorList split[kArchetypes] = {
+          {&DescriptorOf<Filler7>()},
+          {&DescriptorOf<Filler8>()},
+          {&DescriptorOf<Filler9>()},
+          {&DescriptorOf<Filler10>()}};
+      for (u32 i = 0; i < perWorld; ++i) {
+        Zolt::DescriptorList components{&DescriptorOf<Position>(), &DescriptorOf<Velocity>(),
+                                        &DescriptorOf<Acceleration>()};
+        components.push_back(split[i % kArchetypes][0]);
+        b.entities->AddComponents(b.entities->GetBaseArchetype()->CreateEntity(0), components, {});
+      }
+      queries.push_back(b.entities->GetQuery<Q3>());
+    }
+    rows = worlds * perWorld;
+    positions.resize(rows);
+    velocities.resize(rows);
+    accelerations.resize(rows);
+  }
+  std::vector<std::unique_ptr<Bench>> benches;
+  std::vector<Q3*> queries;
+  u32 rows = 0;
+  std::vector<Position> positions;
+  std::vector<Velocity> velocities;
+  std::vector<Acceleration> accelerations;
+};
+
+// One iteration times the hand-written loop, ForEach and ParallelForEach over the same rows, in
+// turn; the counters give each per row and the parallel pass's speed-up over the serial one.
+template <typename F>
+void BM_PassRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  PassWorlds worlds(static_cast<u32>(state.range(0)), static_cast<u32>(state.range(1)));
+  double raw = 0.0;
+  double serial = 0.0;
+  double parallel = 0.0;
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    for (u32 i = 0; i < worlds.rows; ++i) {
+      F{}(worlds.positions[i], worlds.velocities[i], worlds.accelerations[i]);
+    }
+    benchmark::DoNotOptimize(worlds.positions.data());
+    benchmark::ClobberMemory();
+    Clock::time_point t1 = Clock::now();
+    for (Q3* q : worlds.queries) q->ForEach(F{});
+    Clock::time_point t2 = Clock::now();
+    for (Q3* q : worlds.queries) q->ParallelForEach(F{}, kEngineOptions);
+    Clock::time_point t3 = Clock::now();
+    raw += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    serial += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    parallel += std::chrono::duration<double, std::nano>(t3 - t2).count();
+  }
+  const double n = static_cast<double>(state.iterations()) * worlds.rows;
+  state.counters["raw_ns_per_row"] = raw / n;
+  state.counters["serial_ns_per_row"] = serial / n;
+  state.counters["parallel_ns_per_row"] = parallel / n;
+  state.counters["speedup"] = serial / parallel;
+}
+BENCHMARK_TEMPLATE(BM_PassRatio, UpdateHeavy)
+    ->Name("PassRatio/heavy")
+    ->Args({5, 32000})  // 160,000 rows
+    ->Args({1, 16000})
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PassRatio, Update3)->Name("PassRatio/light")->Args({1, 16000})->UseRealTime();
+
+// The peer of the parallel pass: the hand-written loop over the same number of rows split evenly
+// over a team of eight threads that spin instead of sleeping (bench/SpinTeam.h), with the
+// one-thread loop beside, in one run. It is what the machine gives eight threads at the moment,
+// the ceiling for ParallelForEach; it runs in a benchmark of its own, since its threads burn
+// their cores while it lives.
+template <typename F>
+void BM_PassTeam(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const u32 rows = static_cast<u32>(state.range(0));
+  std::vector<Position> positions(rows);
+  std::vector<Velocity> velocities(rows);
+  std::vector<Acceleration> accelerations(rows);
+  auto row = [&](u32 i) { F{}(positions[i], velocities[i], accelerations[i]); };
+  QuorBench::SpinTeam team(7);
+  double raw = 0.0;
+  double spinning = 0.0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    for (u32 i = 0; i < rows; ++i) row(i);
+    benchmark::DoNotOptimize(positions.data());
+    benchmark::ClobberMemory();
+    const Clock::time_point t1 = Clock::now();
+    team.For(rows, row);
+    benchmark::DoNotOptimize(positions.data());
+    benchmark::ClobberMemory();
+    const Clock::time_point t2 = Clock::now();
+    raw += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    spinning += std::chrono::duration<double, std::nano>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations()) * rows;
+  state.counters["raw_ns_per_row"] = raw / n;
+  state.counters["team_ns_per_row"] = spinning / n;
+  state.counters["speedup"] = raw / spinning;
+}
+BENCHMARK_TEMPLATE(BM_PassTeam, UpdateHeavy)->Name("PassTeam/heavy")->Arg(160000)->Arg(16000)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PassTeam, Update3)->Name("PassTeam/light")->Arg(16000)->UseRealTime();
+
+// ---- Creating and destroying ----
+
+// An entity with a new GUID given Position and Velocity, then destroyed at once.
+void BM_CreateWithTwoDestroy(benchmark::State& state) {
+  Bench bench;
+  Zolt::EntityManager& entities = *bench.entities;
+  Zolt::Archetype* base = entities.GetBaseArchetype();
+  const Zolt::DescriptorList two{&DescriptorOf<Position>(), &DescriptorOf<Velocity>()};
+  for (auto _ : state) {
+    const u64 id = base->CreateEntity(0);
+    entities.AddComponents(id, two, {});
+    entities.DestroyEntityNow(id);
+  }
+  state.counters["ns_per_entity"] = benchmark::Counter(
+      1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CreateWithTwoDestroy)->Name("CreateWithTwoDestroy");
+
+// The same with each component added alone and the destruction queued, 1000 at a time.
+void BM_CreateWithTwoQueuedDestroy(benchmark::State& state) {
+  Bench bench;
+  Zolt::EntityManager& entities = *bench.entities;
+  Zolt::Archetype* base = entities.GetBaseArchetype();
+  constexpr u32 kBatch = 1000;
+  std::vector<u64> ids(kBatch);
+  for (auto _ : state) {
+    for (u32 i = 0; i < kBatch; ++i) {
+      ids[i] = base->CreateEntity(0);
+      entities.AddComponent<Position>(ids[i]);
+      entities.AddComponent<Velocity>(ids[i]);
+    }
+    for (const u64 id : ids) entities.DestroyEntity(id);
+    entities.FlushDestroyedEntities();
+  }
+  state.counters["ns_per_entity"] = benchmark::Counter(
+      kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CreateWithTwoQueuedDestroy)->Name("CreateWithTwoQueuedDestroy");
+
 // 100,000 entities spawned by the rows of a pass, as game code spawns from particles, scripts
 // or behaviour trees: each of 10,000 spawners in eight archetypes creates one entity with a new
 // GUID and gives it Position, in ten passes; after each pass the spawned entities are destroyed
-// again (not timed), which keeps the world within its 32,768 entities. The parallel form runs
-// the passes as ParallelForEach on the workers and this thread; the serial form is the same
-// functor in ForEach on this thread. "ns_per_spawn" is wall time per spawned entity.
+// again (not timed), which keeps the world within its 32,768 entities. Each iteration times the
+// serial form (the functor in ForEach on this thread) and the parallel one (ParallelForEach on
+// the workers and this thread) in turn; the counters give wall time per spawned entity.
 constexpr u32 kSpawnerArchetypes = 8;
 constexpr u32 kSpawners = 10000;
 constexpr u32 kSpawnPasses = 10;
 
 using Spawners = Zolt::Query<Zolt::Components<const Zolt::Entity, const Velocity>>;
 
-template <bool Parallel>
 void BM_Spawn(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   Bench bench;
   Zolt::EntityManager& entities = *bench.entities;
   const Zolt::ComponentTypeDescriptor* split[kSpawnerArchetypes] = {
@@ -333,27 +494,33 @@ void BM_Spawn(benchmark::State& state) {
     const u64 id = base->CreateEntity(0);
     entities.AddComponent<Position>(id);
   };
+  auto clear = [&] {
+    spawned->ForEach([&entities](const Zolt::Entity& e, const Position&) {
+      entities.DestroyEntity(e.id);
+    });
+    entities.FlushDestroyedEntities();
+  };
+  double serial = 0.0;
+  double parallel = 0.0;
   for (auto _ : state) {
     for (u32 pass = 0; pass < kSpawnPasses; ++pass) {
-      if constexpr (Parallel) {
-        spawners->ParallelForEach(spawn, kEngineOptions);
-      } else {
-        spawners->ForEach(spawn);
-      }
-      state.PauseTiming();
-      spawned->ForEach([&entities](const Zolt::Entity& e, const Position&) {
-        entities.DestroyEntity(e.id);
-      });
-      entities.FlushDestroyedEntities();
-      state.ResumeTiming();
+      const Clock::time_point t0 = Clock::now();
+      spawners->ForEach(spawn);
+      const Clock::time_point t1 = Clock::now();
+      clear();
+      const Clock::time_point t2 = Clock::now();
+      spawners->ParallelForEach(spawn, kEngineOptions);
+      const Clock::time_point t3 = Clock::now();
+      clear();
+      serial += std::chrono::duration<double, std::nano>(t1 - t0).count();
+      parallel += std::chrono::duration<double, std::nano>(t3 - t2).count();
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSpawners * kSpawnPasses));
-  state.counters["ns_per_spawn"] = benchmark::Counter(
-      kSpawners * kSpawnPasses,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const double n = static_cast<double>(state.iterations()) * kSpawners * kSpawnPasses;
+  state.counters["serial_ns_per_spawn"] = serial / n;
+  state.counters["parallel_ns_per_spawn"] = parallel / n;
+  state.counters["speedup"] = serial / parallel;
 }
-BENCHMARK_TEMPLATE(BM_Spawn, false)->Name("Spawn100k/serial")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Spawn, true)->Name("Spawn100k/parallel")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Spawn)->Name("Spawn100k")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,6 +30,17 @@
 //   PushJob refuses, and logs, a group or priority out of range and a group-0 push from any
 //   other thread; a refused job is not queued, so a Channel it is attached to never becomes done.
 //
+// Idle workers poll the queues for a short while (kPollMicroseconds) before they sleep, so the
+// passes of one frame find them awake; a push wakes a worker only when one sleeps. A worker
+// announces that it goes to sleep (under the mutex) before it looks at the queues a last time,
+// and a push looks for sleepers only after its job is queued, so either the worker sees the job
+// or the push sees the sleeper: no job waits for a wake-up that never comes.
+//
+// ParallelFor splits many small pieces of work over the workers and the calling thread. Its
+// helping jobs and their shared state come from pools, so a loop allocates nothing once the
+// pools hold blocks, and the caller waits only for ranges being walked, never for a helping job
+// that a busy or descheduled worker has not started (that job finds nothing left to do).
+//
 // A batch (the parallel passes over archetypes, the resource manager's tracked loads):
 //   Core::Scheduler::Channel done;                        // counter 0, auto-reset, not done
 //   for (...) done.AddJob(std::make_shared<CallableJob>(JobOptions{1, 2, 2}, work));
@@ -45,6 +56,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "core/Types.h"
@@ -68,6 +80,26 @@ public:
   class TriggerBase;
   class Channel;
 
+  // The triggers a job counts down, in attachment order; up to four live in the job itself.
+  class TriggerList {
+  public:
+    bool empty() const { return m_Count == 0; }
+    std::size_t size() const { return m_Count; }
+    TriggerBase* operator[](std::size_t i) const {
+      return i < kInline ? m_Inline[i] : m_More[i - kInline];
+    }
+    // Appends a trigger (the fifth and later ones go to a heap list).
+    void push_back(TriggerBase* trigger);
+    // Empties the list (a heap list keeps its room).
+    void clear();
+
+  private:
+    static constexpr std::size_t kInline = 4;
+    TriggerBase* m_Inline[kInline] = {};  // the first four triggers
+    std::vector<TriggerBase*> m_More;     // the others
+    std::size_t m_Count = 0;              // triggers in the list
+  };
+
   // Base of every unit of work: its options and the triggers it counts down when it finishes.
   class JobBase : public std::enable_shared_from_this<JobBase> {
   public:
@@ -90,7 +122,7 @@ public:
     // The priority the job is queued at (0 to 4).
     u8 Priority() const { return m_Priority; }
     // The triggers attached and not yet counted down, in attachment order.
-    const std::vector<TriggerBase*>& Triggers() const { return m_Triggers; }
+    const TriggerList& Triggers() const { return m_Triggers; }
 
   protected:
     friend class Channel;  // AddJob appends the channel to the job's trigger list
@@ -98,7 +130,7 @@ public:
     u8 m_Owned = 0;                        // see JobOptions::owned
     u8 m_Group = 2;                        // see JobOptions::group
     u8 m_Priority = 2;                     // see JobOptions::priority
-    std::vector<TriggerBase*> m_Triggers;  // attached triggers, in attachment order
+    TriggerList m_Triggers;                // attached triggers, in attachment order
   };
 
   // A job that counts its triggers down when it finishes; the base of every job type.
@@ -107,7 +139,8 @@ public:
     using JobBase::JobBase;
     // Calls Hook, empties the trigger list and counts each of those triggers down once. The job
     // is not touched after the first countdown begins (its owner may destroy it once the
-    // triggers are done), and a job pushed again later counts nothing down twice.
+    // triggers are done), and a job pushed again later counts nothing down twice. Frees nothing
+    // (up to four triggers).
     void Finish() override;
   };
 
@@ -171,6 +204,9 @@ public:
     // Attaches a job that is not queued yet: counter + 1, the channel joins the job's trigger
     // list, the channel keeps a reference. False (and a log line) for a null job.
     bool AddJob(std::shared_ptr<JobBase> job);
+    // Attaches a job its owner keeps alive (a member or stack object, pushed by pointer): counter
+    // + 1 and the channel joins the job's trigger list; no reference is kept.
+    void AttachJob(JobBase& job);
     // The attached jobs, in attachment order (emptied by the last countdown).
     const std::vector<std::shared_ptr<JobBase>>& Jobs() const { return m_Jobs; }
 
@@ -201,13 +237,18 @@ public:
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
-  // Queues the job at the back of queue [group][priority] and wakes one waiting worker.
+  // Queues the job at the back of queue [group][priority] and wakes one sleeping worker when
+  // no worker is polling (none is woken while one polls or none sleeps).
   // False, with a log line on "CORE", for a null job, a group or priority out of range, or a
   // group-0 job from a thread other than the main thread; a refused unowned job is deleted.
   // A job that a std::shared_ptr holds is queued as by the overload below. Any thread.
   bool PushJob(JobBase* job);
   // The same for a job held by std::shared_ptr; the queue keeps a reference.
   bool PushJob(std::shared_ptr<JobBase> job);
+  // Pushes `count` jobs that their owners keep alive (owned, not held by std::shared_ptr), in
+  // order, with one visit of their queues and at most one wake-up per job. False, and nothing
+  // queued, when one of them would be refused.
+  bool PushJobs(JobBase* const* jobs, std::size_t count);
   // Pushes every job attached to `channel`, in attachment order. The list is checked first and
   // not read again once the last job is queued (its Finish may empty the list at once), so push
   // a channel's jobs through this rather than by walking Jobs(). False, and nothing queued,
@@ -222,6 +263,41 @@ public:
   // Runs queued jobs on the calling thread until `trigger` is done; never sleeps. Every job it
   // takes is run, also one taken after the trigger became done.
   void HelpUntilDone(const TriggerBase& trigger);
+
+  // Calls fn(i) once for every i in [0, count), on this thread and the workers, and returns when
+  // every call has returned. The calling thread starts alone and measures: a loop that turns
+  // out short (under about 16 microseconds in all) ends on this thread; a longer one is shared
+  // with up to one worker per few microseconds of the rest (only with workers that are awake
+  // while the rest is under 50 microseconds, which is less than waking one costs), each thread
+  // taking ranges of at least `grain` indices (0: one) and of at most about 20 microseconds,
+  // larger first, from one counter. The helping jobs get the group and priority of `options`
+  // (they are always unowned, pooled jobs); a group the calling thread may not push (group 0
+  // from a worker) runs everything on this thread. fn may run on several threads at once and
+  // must guard what it shares. The calling thread counts as running a job meanwhile
+  // (IsRunningJob).
+  template <typename F>
+  void ParallelFor(u32 count, u32 grain, F&& fn, JobOptions options = JobOptions{1, 2, 2}) {
+    using Fn = std::remove_reference_t<F>;
+    ParallelRanges(
+        count, grain,
+        [](void* context, u32 begin, u32 end) {
+          Fn& f = *static_cast<Fn*>(context);
+          for (u32 i = begin; i < end; ++i) f(i);
+        },
+        const_cast<void*>(static_cast<const void*>(&fn)), options);
+  }
+  // What a loop that runs again and again (a system's pass, every frame) cost per index when it
+  // was last measured; 0 until then. Kept by the caller, shared by every run of the loop.
+  struct LoopEstimate {
+    std::atomic<float> nanosecondsPerIndex{0.0f};  // the last measured cost of one index
+  };
+  // The untyped form of ParallelFor: call(context, begin, end) for consecutive ranges covering
+  // [0, count) once. (Zolt's parallel passes use it over the rows of their archetypes.) With an
+  // `estimate`, a loop that it says is short runs on this thread in one call, timed, without
+  // the measured start; every run leaves its own measurement in it for the next.
+  using RangeFn = void (*)(void* context, u32 begin, u32 end);
+  void ParallelRanges(u32 count, u32 grain, RangeFn call, void* context, JobOptions options,
+                      LoopEstimate* estimate = nullptr);
 
   // Starts worker thread `number` (1 to WorkerCount()) running WorkerLoop. InitCore starts all.
   void StartWorker(u32 number);
@@ -240,8 +316,18 @@ public:
   bool IsStopping() const { return m_Stop.load(std::memory_order_acquire); }
   // True on the scheduler's main thread.
   bool IsMainThread() const { return std::this_thread::get_id() == m_MainThread; }
-  // True while the calling thread runs a job (a worker, or a thread helping in HelpUntilDone).
+  // True while the calling thread runs a job (a worker, a thread helping in HelpUntilDone, or
+  // one doing its part of a ParallelFor).
   static bool IsRunningJob() { return t_JobDepth != 0; }
+  // Workers asleep now (waiting for a push).
+  u32 SleepingWorkers() const { return m_Sleepers.load(std::memory_order_acquire); }
+
+  // How long an idle worker polls the queues before it sleeps.
+  static constexpr u32 kPollMicroseconds = 50;
+  // Jobs a worker takes from a long queue in one visit (run in queue order).
+  static constexpr u32 kBatch = 8;
+  // Helping jobs one ParallelFor pushes at most.
+  static constexpr u32 kMaxHelpers = 31;
 
 private:
   // One queue: a spin flag serialising its pushes and pops, and its jobs, first in first out.
@@ -258,18 +344,27 @@ private:
 
   // Logs and returns false when `job` may not be pushed from the calling thread.
   bool CheckPush(const JobBase* job) const;
-  // Appends to the queue of the job's group and priority; the mutex is held.
+  // Appends to the queue of the job's group and priority (its spin flag held meanwhile).
   void Enqueue(QueuedJob entry);
+  // Wakes up to `jobs` sleeping workers after jobs were queued; nothing when none sleeps.
+  void WakeSleepers(std::size_t jobs);
   // Takes the front job of the first non-empty queue of `group`.
   QueuedJob PopFromGroup(u32 group);
+  // Takes up to `max` front jobs of the first non-empty queue of the worker's groups (1, then
+  // 2) into `out`, as many as leave the other workers their share; returns how many.
+  u32 PopBatch(QueuedJob* out, u32 max);
+  // True when a queue the calling worker serves holds a job (a look without the flags).
+  bool WorkerHasWork() const;
 
   std::thread::id m_MainThread;                     // the thread that created the scheduler
   std::array<JobQueueGroup, kGroupCount> m_Queues;  // [group][priority]
   std::condition_variable m_WakeUp;                 // idle workers wait here
-  std::mutex m_Mutex;                               // pushes, idle workers, helpers, Stop
+  std::mutex m_Mutex;                               // workers going to sleep, wake-ups, Stop
   std::vector<std::thread> m_Threads;               // started workers, in start order
   u32 m_WorkerCount = 0;                            // workers InitCore starts
   std::atomic<bool> m_Stop{false};                  // set once by Stop (under the mutex)
+  std::atomic<u32> m_Sleepers{0};                   // workers announced asleep (under the mutex)
+  std::atomic<u32> m_Polling{0};                    // workers polling the queues
 
   static thread_local u32 t_JobDepth;  // jobs the calling thread is running (nested helps count)
 };

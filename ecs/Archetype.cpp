@@ -138,11 +138,7 @@ u32 ArchetypeStorage::AllocateRows(u32& count) {
     const u32 n = std::min(count, kMaxRowsPerArchetype - row);
     const u32 last = row + n - 1;
     // Does the last new row reach a page that is not committed yet in some column?
-    bool needsPages = false;
-    for (u64 i = 0; i < m_ColumnCount && !needsPages; ++i) {
-      needsPages = LastPageOfRow(last, (*m_Descriptors)[i]->size) >=
-                   m_CommittedPages[i].load(std::memory_order_relaxed);
-    }
+    const bool needsPages = last >= m_CommittedRows.load(std::memory_order_relaxed);
     const u32 desired = (row + n) | (needsPages ? kCommitBit : 0u);
     if (!m_Allocated.compare_exchange_weak(current, desired, std::memory_order_acq_rel,
                                            std::memory_order_acquire)) {
@@ -150,6 +146,7 @@ u32 ArchetypeStorage::AllocateRows(u32& count) {
     }
     if (needsPages) {
       // This thread holds the commit bit: the others wait until the pages are there.
+      u32 committedRows = kMaxRowsPerArchetype;
       for (u64 i = 0; i < m_ColumnCount; ++i) {
         if (!CommitRow(i, last)) {
           m_Allocated.store(row, std::memory_order_release);
@@ -157,7 +154,12 @@ u32 ArchetypeStorage::AllocateRows(u32& count) {
                                    (*m_Descriptors)[i]->name);
           return kInvalidRow;
         }
+        const std::size_t bytes =
+            static_cast<std::size_t>(m_CommittedPages[i].load(std::memory_order_relaxed)) * kPage;
+        committedRows = std::min<u32>(committedRows,
+                                      static_cast<u32>(bytes / (*m_Descriptors)[i]->size));
       }
+      m_CommittedRows.store(committedRows, std::memory_order_relaxed);
       m_Allocated.store(row + n, std::memory_order_release);
     }
     for (u64 i = 0; i < m_ColumnCount; ++i) {
@@ -225,9 +227,6 @@ void ArchetypeStorage::DestroyRow(u32 row) {
   }
 }
 
-Entity& ArchetypeStorage::EntityAt(u32 row) const {
-  return *static_cast<Entity*>(Value(m_EntityColumn, row));
-}
 
 u32 ArchetypeStorage::Compact() {
   if (m_Descriptors == nullptr) return 0;
@@ -315,6 +314,7 @@ void ArchetypeStorage::Release() {
     m_Columns[i] = nullptr;
     m_CommittedPages[i].store(0, std::memory_order_relaxed);
   }
+  m_CommittedRows.store(0, std::memory_order_relaxed);
   m_DeletedCount.store(0, std::memory_order_release);
   if (m_DeletedRows != nullptr) VM::Release(m_DeletedRows, DeletedListBytes());
   m_DeletedRows = nullptr;
@@ -392,7 +392,7 @@ void Archetype::Flush() {
   m_FlushMarked.store(false, std::memory_order_relaxed);
   storage.MakeRowsLive();
   if (entityManager != nullptr) {
-    std::lock_guard<std::mutex> lock(m_DestroyedMutex);
+    std::lock_guard<SpinLock> lock(m_DestroyedLock);
     for (const u64 id : destroyedIds) entityManager->entityTable.Remove(id);
     destroyedIds.clear();
   } else {
@@ -431,7 +431,7 @@ void Archetype::RowsChanged() {
 
 void Archetype::FlushDestroyed(u64 id) {
   {
-    std::lock_guard<std::mutex> lock(m_DestroyedMutex);
+    std::lock_guard<SpinLock> lock(m_DestroyedLock);
     destroyedIds.push_back(id);
   }
   if (MayMoveRows()) {

@@ -123,7 +123,7 @@ public:
   // Index of the column holding `typeHash`, or -1.
   i32 ColumnOf(u64 typeHash) const;
   // The Zolt::Entity value at `row`.
-  Entity& EntityAt(u32 row) const;
+  Entity& EntityAt(u32 row) const { return *static_cast<Entity*>(Value(m_EntityColumn, row)); }
   // Pages committed so far in `column` (for tests and diagnostics).
   u32 CommittedPages(u64 column) const {
     return m_CommittedPages[column].load(std::memory_order_acquire);
@@ -151,6 +151,7 @@ private:
   std::atomic<u32> m_DeletedCount{0};             // bits 0-30: entries; bit 31: committing its page
   u64 m_EntityColumn = 0;  // the column of Zolt::Entity (holds the destroyed flags)
   std::atomic<u32> m_CommittedPages[kMaxColumns] = {};  // pages committed in each column
+  std::atomic<u32> m_CommittedRows{0};  // rows whose values lie in committed pages in every column
   std::atomic<u32> m_DeletedPages{0};                   // pages of the deleted-rows list committed
 };
 
@@ -223,6 +224,10 @@ public:
   // True while the archetype waits for a later flush: rows of it may be flagged destroyed
   // without being listed yet.
   bool IsMarkedForFlush() const { return m_FlushMarked.load(std::memory_order_acquire); }
+  // The archetype the last add of several types at once led to (null before any); a hint that
+  // the caller checks against the signature it wants.
+  Archetype* LastMultiAdd() const { return m_LastMultiAdd.load(std::memory_order_acquire); }
+  void SetLastMultiAdd(Archetype* to) { m_LastMultiAdd.store(to, std::memory_order_release); }
   // Clears the mark that files the archetype for a later flush; true when it was set.
   bool TakeFlushMark() { return m_FlushMarked.exchange(false, std::memory_order_acq_rel); }
 
@@ -241,12 +246,13 @@ private:
   // Lists the rows that jobs reserved or deleted, before rows move (EntityManager).
   void Settle();
 
-  std::mutex m_DestroyedMutex;             // guards destroyedIds (jobs destroy entities too)
+  SpinLock m_DestroyedLock;                // guards destroyedIds (jobs destroy entities too)
   std::atomic<u32> m_Passes{0};            // passes walking the archetype now
   std::atomic<bool> m_FlushMarked{false};  // filed with the world for a later flush
   // The edge cache: archetypes are never removed, so an edge once found stays true.
   std::atomic<Archetype*> m_AddEdges[kMaxColumns] = {};     // by type id: this one plus it
   std::atomic<Archetype*> m_RemoveEdges[kMaxColumns] = {};  // by type id: this one without it
+  std::atomic<Archetype*> m_LastMultiAdd{nullptr};          // the last several-type add's target
 };
 
 // A world's archetype list: entries in creation order, at fixed addresses (archetypes point at

@@ -22,14 +22,23 @@ void EntityManager::CollectDescendants(u64 id, std::vector<u64>& order) {
 
 void EntityManager::FinishClone(u64 source, u64 clone, u32 depth) {
   // The top copy of a child becomes top-level; the source's parent and siblings stay.
-  if (depth == 0 && g_Hooks.detachCopy != nullptr) g_Hooks.detachCopy(*world, clone);
+  const EntityLocation* record = FindLive(clone);
+  if (record == nullptr) return;
+  const bool hasParent = HasHierarchyType(*record, HierarchyType::Parent);
+  if (depth == 0 && g_Hooks.detachCopy != nullptr &&
+      HasHierarchyType(*record, HierarchyType::Children)) {
+    g_Hooks.detachCopy(*world, clone);
+  }
   if (HasLive<MasterPrefab>(clone)) {
     RemoveComponent<MasterPrefab>(clone);
     AddComponent<PrefabInstance>(clone);
     if (PrefabInstance* instance = GetLive<PrefabInstance>(clone)) instance->Entity = source;
   }
   if (HasLive<MasterPrefabChild>(clone)) RemoveComponent<MasterPrefabChild>(clone);
-  if (g_Hooks.cloneChildren != nullptr) g_Hooks.cloneChildren(*world, source, clone, depth);
+  // The copy has the source's types, so only a copy with Parent has children to copy.
+  if (g_Hooks.cloneChildren != nullptr && hasParent) {
+    g_Hooks.cloneChildren(*world, source, clone, depth);
+  }
 }
 
 }  // namespace Zolt

@@ -44,7 +44,12 @@ void LockSlot(Slot& slot) {
 
 void EntityManager::Emit(EventFn publish, SubscribedFn subscribed, u64 entity,
                          Archetype* archetype, u32 row) {
-  if (MayMoveRows()) {
+  EmitAs(MayMoveRows(), publish, subscribed, entity, archetype, row);
+}
+
+void EntityManager::EmitAs(bool now, EventFn publish, SubscribedFn subscribed, u64 entity,
+                           Archetype* archetype, u32 row) {
+  if (now) {
     publish(entity);
     return;
   }
@@ -169,8 +174,14 @@ void EntityManager::ApplyDeferredChanges() {
 }
 
 void EntityManager::DeliverDeferredEvents() {
+  // Nothing queued since the last delivery: the slots need no visit. (Every parallel pass ends
+  // here for the archetypes it filed, mostly without a single event.)
+  if (m_NextSequence.load(std::memory_order_acquire) == m_DeliveredSequence) return;
   m_Delivering = true;
   for (;;) {
+    // Read before the slots: an event queued after this has a later number, so a round found
+    // empty has delivered every event numbered below it.
+    const u64 upTo = m_NextSequence.load(std::memory_order_acquire);
     m_Delivery.clear();
     for (EventSlot& slot : m_Slots) {
       LockSlot(slot);
@@ -178,7 +189,10 @@ void EntityManager::DeliverDeferredEvents() {
       slot.events.clear();
       slot.busy.store(false, std::memory_order_release);
     }
-    if (m_Delivery.empty()) break;
+    if (m_Delivery.empty()) {
+      m_DeliveredSequence = upTo;
+      break;
+    }
     std::sort(m_Delivery.begin(), m_Delivery.end(),
               [](const DeferredEvent& a, const DeferredEvent& b) { return a.sequence < b.sequence; });
     // Subscribers may change the world meanwhile: their events go to the slots, for the next
@@ -193,7 +207,9 @@ void EntityManager::DeliverDeferredEvents() {
 }
 
 void EntityManager::FlushFiledArchetypes() {
+  // The two lists trade places, so neither is allocated again on the next pass.
   std::vector<Archetype*> filed;
+  filed.swap(m_FiledSpare);
   {
     std::lock_guard<std::mutex> lock(m_FiledMutex);
     filed.swap(m_Filed);
@@ -203,6 +219,26 @@ void EntityManager::FlushFiledArchetypes() {
   for (Archetype* a : filed) {
     if (a->TakeFlushMark() && a->PassCount() == 0) a->Flush();
   }
+  filed.clear();
+  m_FiledSpare.swap(filed);
+}
+
+bool EntityManager::ResolveHierarchyType(const EntityLocation& record, HierarchyType type) {
+  {
+    // The link components are the scene library's; the world knows them by their table rows.
+    const u64 hashes[2] = {kTypeTable[TypeRow<Quor::Parent>::value].hash,
+                           kTypeTable[TypeRow<Quor::Children>::value].hash};
+    for (int i = 0; i < 2; ++i) {
+      const ComponentTypeDescriptor* d =
+          context != nullptr ? context->registry.Find(hashes[i]) : nullptr;
+      m_HierarchyIds[i].store(d != nullptr && d->id < 64 ? d->id : 64, std::memory_order_relaxed);
+    }
+    // Known for good once the table is registered; until then every answer is "maybe".
+    if (!TypesRegistered()) return true;
+    m_HierarchyIdsKnown.store(true, std::memory_order_release);
+  }
+  const u32 typeId = m_HierarchyIds[static_cast<int>(type)].load(std::memory_order_relaxed);
+  return typeId < 64 && record.archetype->entry->signature.test(typeId);
 }
 
 // ---- Archetypes ----
@@ -253,13 +289,48 @@ bool EntityManager::TypesRegistered() const {
 
 // ---- Lookups ----
 
+namespace {
+
+// The last records the main thread found, by the id's low bits: an operation looks its entity
+// up several times (and the hierarchy steps again), and the table takes a lock each time. An
+// entry is only trusted when the row it leads to holds that very id and points back at that
+// record, so a record given to another id since, or a table cleared or rebuilt, is never
+// mistaken. It is read and filled only while rows may move (the main thread, no job, no pass):
+// then no other thread writes records or rows, so the unlocked look races with nothing. (A job
+// may hold a stale id whose record another job is filling for a new entity meanwhile.)
+struct FoundRecord {
+  const EntityManager* owner = nullptr;
+  u64 id = 0;
+  EntityLocation* record = nullptr;
+};
+thread_local FoundRecord t_Found[8];
+
+}  // namespace
+
 EntityLocation* EntityManager::FindLive(u64 id) {
   if (id == 0) return nullptr;
-  EntityLocation* record = entityTable.Find(id);
+  const bool alone = MayMoveRows();
+  FoundRecord& cached = t_Found[id & 7];
+  EntityLocation* record = nullptr;
+  if (alone && cached.owner == this && cached.id == id) {
+    record = cached.record;
+    if (record->archetype != nullptr && record->row >= 0) {
+      const ArchetypeStorage& storage = record->archetype->storage;
+      const u32 row = static_cast<u32>(record->row);
+      if (row < storage.Allocated()) {
+        const Entity& entity = storage.EntityAt(row);
+        if (entity.id == id && entity.Location() == record) {
+          return entity.IsDestroyed() ? nullptr : record;
+        }
+      }
+    }
+  }
+  record = entityTable.Find(id);
   if (record == nullptr || record->archetype == nullptr || record->row < 0) return nullptr;
   const ArchetypeStorage& storage = record->archetype->storage;
   if (static_cast<u32>(record->row) >= storage.Allocated()) return nullptr;
   if (storage.EntityAt(static_cast<u32>(record->row)).IsDestroyed()) return nullptr;
+  if (alone) cached = FoundRecord{this, id, record};
   return record;
 }
 
@@ -314,9 +385,10 @@ bool EntityManager::EntityExists(u64 id) {
 
 namespace {
 
-// Up to 64 descriptors without a heap list (a signature has 64 ids).
+// Up to 64 descriptors without a heap list (a signature has 64 ids): the caller's array, of
+// which the first `count` are set (it is not cleared first; this is the hot path).
 struct TypeSet {
-  const ComponentTypeDescriptor* types[64] = {};
+  const ComponentTypeDescriptor** types = nullptr;
   u32 count = 0;
   void Add(const ComponentTypeDescriptor* d) { types[count++] = d; }
 };
@@ -341,6 +413,9 @@ Archetype* EntityManager::TargetOfAdd(Archetype* from, const ComponentTypeDescri
   }
   Signature signature = from->entry->signature;
   for (u32 i = 0; i < count; ++i) signature.set(added[i]->id);
+  // The archetype's last several-type add, trusted only when its signature is the one wanted.
+  Archetype* last = from->LastMultiAdd();
+  if (last != nullptr && last->entry->signature == signature) return last;
   Archetype* to = nullptr;
   if (std::unique_ptr<Archetype>* found = archetypeMap.Find(signature)) {
     to = found->get();
@@ -351,7 +426,13 @@ Archetype* EntityManager::TargetOfAdd(Archetype* from, const ComponentTypeDescri
     for (u32 i = 0; i < count; ++i) (added[i]->IsTag() ? tags : components).push_back(added[i]);
     to = GetOrCreateArchetype(components, tags);
   }
-  if (to != nullptr && count == 1) from->SetAddEdge(added[0]->id, to);
+  if (to != nullptr) {
+    if (count == 1) {
+      from->SetAddEdge(added[0]->id, to);
+    } else {
+      from->SetLastMultiAdd(to);
+    }
+  }
   return to;
 }
 
@@ -387,7 +468,8 @@ bool EntityManager::AddComponents(u64 id, const DescriptorList& components,
   EntityLocation* record = FindLive(id);
   if (record == nullptr) return false;
   Signature present = record->archetype->entry->signature;
-  TypeSet added;  // components first, then tags, in the given order
+  const ComponentTypeDescriptor* addedTypes[64];
+  TypeSet added{addedTypes, 0};  // components first, then tags, in the given order
   for (const DescriptorList* list : {&components, &tags}) {
     for (const ComponentTypeDescriptor* d : *list) {
       if (present.test(d->id)) continue;
@@ -398,8 +480,9 @@ bool EntityManager::AddComponents(u64 id, const DescriptorList& components,
   if (added.count == 0) return true;
   Archetype* to = TargetOfAdd(record->archetype, added.types, added.count);
   if (to == nullptr || !MoveRecord(id, *record, to)) return false;
+  const bool now = MayMoveRows();
   for (u32 i = 0; i < added.count; ++i) {
-    Emit(added.types[i]->OnAdd, added.types[i]->AddSubscribed, id);
+    EmitAs(now, added.types[i]->OnAdd, added.types[i]->AddSubscribed, id);
   }
   return true;
 }
@@ -411,7 +494,8 @@ bool EntityManager::RemoveComponents(u64 id, const DescriptorList& components,
   EntityLocation* record = FindLive(id);
   if (record == nullptr) return false;
   Signature present = record->archetype->entry->signature;
-  TypeSet removed;  // components first, then tags, in the given order
+  const ComponentTypeDescriptor* removedTypes[64];
+  TypeSet removed{removedTypes, 0};  // components first, then tags, in the given order
   for (const ComponentTypeDescriptor* d : components) {
     if (d->IsTag() || !present.test(d->id)) continue;
     present.reset(d->id);
@@ -428,8 +512,9 @@ bool EntityManager::RemoveComponents(u64 id, const DescriptorList& components,
   Archetype* to = TargetOfRemove(holder, removed.types, removed.count);
   if (to == nullptr) return false;
   const u32 row = static_cast<u32>(record->row);
+  const bool now = MayMoveRows();
   for (u32 i = 0; i < removed.count; ++i) {
-    Emit(removed.types[i]->OnRemove, removed.types[i]->RemoveSubscribed, id, holder, row);
+    EmitAs(now, removed.types[i]->OnRemove, removed.types[i]->RemoveSubscribed, id, holder, row);
   }
   // A subscriber may have moved or destroyed the entity meanwhile.
   record = FindLive(id);
@@ -521,19 +606,25 @@ std::vector<u64> EntityManager::PendingDestroy() {
 
 void EntityManager::DestroyEntityNow(u64 id) {
   SyncIfPending();
-  if (FindLive(id) == nullptr) return;
+  const EntityLocation* record = FindLive(id);
+  if (record == nullptr) return;
   // Children go first, so none is left pointing at a dead parent.
-  std::vector<u64> descendants;
-  CollectDescendants(id, descendants);
-  for (const u64 each : descendants) DestroyOne(each);
+  if (HasHierarchyType(*record, HierarchyType::Parent)) {
+    std::vector<u64> descendants;
+    CollectDescendants(id, descendants);
+    for (const u64 each : descendants) DestroyOne(each);
+  }
   DestroyOne(id);
 }
 
 void EntityManager::DestroyOne(u64 id) {
-  if (FindLive(id) == nullptr) return;
-  const HierarchyHooks& hooks = GetHierarchyHooks();
-  if (hooks.detachFromParent != nullptr) hooks.detachFromParent(*world, id);
   const EntityLocation* record = FindLive(id);
+  if (record == nullptr) return;
+  if (HasHierarchyType(*record, HierarchyType::Children)) {
+    const HierarchyHooks& hooks = GetHierarchyHooks();
+    if (hooks.detachFromParent != nullptr) hooks.detachFromParent(*world, id);
+    record = FindLive(id);
+  }
   if (record == nullptr) return;
   Archetype* archetype = record->archetype;
   if (archetype->storage.DeletedCount() >= kMaxDeletedRows) {
@@ -543,13 +634,14 @@ void EntityManager::DestroyOne(u64 id) {
     return;
   }
   const u32 holderRow = static_cast<u32>(record->row);
+  const bool now = MayMoveRows();
   for (const ComponentTypeDescriptor* d : archetype->entry->components) {
-    Emit(d->OnRemove, d->RemoveSubscribed, id, archetype, holderRow);
+    EmitAs(now, d->OnRemove, d->RemoveSubscribed, id, archetype, holderRow);
   }
   for (const ComponentTypeDescriptor* d : archetype->entry->tags) {
-    Emit(d->OnRemove, d->RemoveSubscribed, id, archetype, holderRow);
+    EmitAs(now, d->OnRemove, d->RemoveSubscribed, id, archetype, holderRow);
   }
-  Emit(&PublishDestroyed, &DestroyedSubscribed, id, archetype, holderRow);
+  EmitAs(now, &PublishDestroyed, &DestroyedSubscribed, id, archetype, holderRow);
 
   // A handler may have moved or destroyed the entity meanwhile: the record says where it is.
   record = FindLive(id);
@@ -609,12 +701,13 @@ u64 EntityManager::CloneEntity(u64 source, u64 newId, u32 depth) {
   record->row = static_cast<i32>(row);
   archetype->RowsChanged();
 
-  Emit(&PublishCreated, &CreatedSubscribed, id);
+  const bool now = MayMoveRows();
+  EmitAs(now, &PublishCreated, &CreatedSubscribed, id);
   for (const ComponentTypeDescriptor* d : archetype->entry->components) {
-    Emit(d->OnAdd, d->AddSubscribed, id);
+    EmitAs(now, d->OnAdd, d->AddSubscribed, id);
   }
   for (const ComponentTypeDescriptor* d : archetype->entry->tags) {
-    Emit(d->OnAdd, d->AddSubscribed, id);
+    EmitAs(now, d->OnAdd, d->AddSubscribed, id);
   }
   FinishClone(source, id, depth);
   return id;

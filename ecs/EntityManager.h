@@ -186,6 +186,9 @@ public:
   using SubscribedFn = bool (*)();
   void Emit(EventFn publish, SubscribedFn subscribed, u64 entity, Archetype* archetype = nullptr,
             u32 row = 0);
+  // Emit with MayMoveRows already asked (`now`), for operations that emit several events.
+  void EmitAs(bool now, EventFn publish, SubscribedFn subscribed, u64 entity,
+              Archetype* archetype = nullptr, u32 row = 0);
   // Files an archetype whose rows changed while they could not move (Archetype::RowsChanged).
   void FileForFlush(Archetype* archetype);
 
@@ -253,6 +256,19 @@ private:
                             u32 count);
   // MoveEntity for the entity `id` whose live record is `record`.
   bool MoveRecord(u64 id, EntityLocation& record, Archetype* to);
+  // The link components of the hierarchy (the scene library's types).
+  enum class HierarchyType { Parent = 0, Children = 1 };
+  // True when the entity of `record` may have that link (false only when it surely lacks it),
+  // so the hierarchy hooks are called only for entities in a hierarchy.
+  bool HasHierarchyType(const EntityLocation& record, HierarchyType type) {
+    if (!m_HierarchyIdsKnown.load(std::memory_order_acquire)) {
+      return ResolveHierarchyType(record, type);
+    }
+    const u32 typeId = m_HierarchyIds[static_cast<int>(type)].load(std::memory_order_relaxed);
+    return typeId < 64 && record.archetype->entry->signature.test(typeId);
+  }
+  // HasHierarchyType before the ids are known: looks them up in the registry.
+  bool ResolveHierarchyType(const EntityLocation& record, HierarchyType type);
   // Destroys one entity (not its descendants).
   void DestroyOne(u64 id);
   // Appends the entity's descendants, each after its own descendants and siblings in order:
@@ -313,10 +329,14 @@ private:
   std::atomic<bool> m_Deferred{false};         // events or filed archetypes wait
   std::atomic<bool> m_Unsettled{false};        // row blocks are open or deletions wait
   std::atomic<u64> m_NextSequence{0};          // sequence of the next queued event
+  u64 m_DeliveredSequence = 0;                 // every event numbered below was delivered
   std::array<EventSlot, kEventSlots> m_Slots;  // queued events by thread slot
   std::vector<DeferredEvent> m_Delivery;       // the batch being delivered (capacity reused)
+  std::atomic<u32> m_HierarchyIds[2] = {64, 64};   // registry ids of Parent and Children
+  std::atomic<bool> m_HierarchyIdsKnown{false};    // m_HierarchyIds hold the registered ids
   std::mutex m_FiledMutex;                     // guards m_Filed
   std::vector<Archetype*> m_Filed;             // archetypes waiting for a flush, filing order
+  std::vector<Archetype*> m_FiledSpare;        // the list last flushed, emptied (main thread)
 };
 
 }  // namespace Zolt

@@ -28,40 +28,46 @@ QueryTypeInfo MakeQueryTypeInfo(DescriptorList include, DescriptorList tags,
   return info;
 }
 
-std::vector<PassArchetype> BeginPass(QueryBase& query) {
-  std::vector<PassArchetype> pass;
-  if (query.entityManager == nullptr) return pass;
+void PassList::Add(Archetype* archetype, u32 live) {
+  const PassArchetype p{archetype, live, m_Rows};
+  if (m_Count < kInline) {
+    m_Inline[m_Count] = p;
+  } else {
+    m_More.push_back(p);
+  }
+  ++m_Count;
+  m_Rows += live;
+}
+
+std::size_t PassList::IndexOf(u32 row) const {
+  // Archetypes are few: a binary search over their first rows.
+  std::size_t low = 0;
+  std::size_t high = m_Count;
+  while (high - low > 1) {
+    const std::size_t middle = (low + high) / 2;
+    if ((*this)[middle].first <= row) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  // Skip archetypes without rows that share the first row of the next.
+  while (low + 1 < m_Count && (*this)[low].first + (*this)[low].live <= row) ++low;
+  return low;
+}
+
+void BeginPass(QueryBase& query, PassList& pass) {
+  if (query.entityManager == nullptr) return;
   // The changes that jobs made since the last sync point are seen by this pass.
   EntityManager& entities = *query.entityManager;
   if (entities.HasDeferredChanges() && entities.MayMoveRows()) entities.ApplyDeferredChanges();
   // Archetypes are added to the list under the world mutex, also from jobs.
   std::lock_guard<std::mutex> lock(query.entityManager->worldMutex);
-  const std::vector<Archetype*>& archetypes = *query.GetArchetypes();
-  pass.reserve(archetypes.size());
-  for (Archetype* a : archetypes) pass.push_back(PassArchetype{a, a->BeginPass()});
-  return pass;
+  for (Archetype* a : *query.GetArchetypes()) pass.Add(a, a->BeginPass());
 }
 
-void EndPass(const std::vector<PassArchetype>& pass) {
-  for (const PassArchetype& p : pass) p.archetype->EndPass();
-}
-
-void RunPassJobs(Core::Scheduler::Channel& done) {
-  Core::Scheduler& scheduler = Core::Scheduler::GetInstance();
-  if (scheduler.PushJobs(done)) {
-    scheduler.HelpUntilDone(done);
-  } else {
-    Core::Log::Core()->error("The scheduler refused a pass's jobs; they run on this thread");
-    // A copy: the last job's finish empties the channel's list.
-    const std::vector<std::shared_ptr<Core::Scheduler::JobBase>> jobs = done.Jobs();
-    for (const auto& job : jobs) {
-      Core::Scheduler::QueuedJob taken;
-      taken.job = job.get();
-      taken.keepAlive = job;
-      Core::Scheduler::RunJob(taken);
-    }
-  }
-  done.ClearDone();
+void EndPass(const PassList& pass) {
+  for (std::size_t i = 0; i < pass.size(); ++i) pass[i].archetype->EndPass();
 }
 
 void ReportMissingColumn(const char* name) {

@@ -13,17 +13,17 @@
 // in place: rows created meanwhile become live, and rows deleted meanwhile (which the walk
 // skips) are removed, when the pass flushes every matching archetype at its end.
 //
-// What the functor of a parallel pass may do. It runs on several threads at once, one archetype
-// per job. It may read and write the components of its own row and read any other entity. It
-// may create, clone, add and remove components and tags, move, queue destructions
-// (DestroyEntity) and destroy at once, from every job at once: a new entity is usable at once
-// (found, its components readable and writable), no row of any archetype moves before the pass
-// ends, and the world ends as if the jobs had run one after another. The world events of those
-// changes are published on the main thread when the pass ends, in the order they were made (see
-// EntityManager.h). It must not change, or hold component addresses of, an entity another job
-// of the pass uses meanwhile, must guard whatever else it writes outside its own row, and must
-// not call main-thread-only operations (FlushDestroyedEntities, Clear, scenes, prefabs, the
-// renderer).
+// What the functor of a parallel pass may do. It runs on several threads at once, each walking
+// whole ranges of rows (an archetype may be shared by several threads). It may read and write the
+// components of its own row and read any other entity. It may create, clone, add and remove
+// components and tags, move, queue destructions (DestroyEntity) and destroy at once, from every job
+// at once: a new entity is usable at once (found, its components readable and writable), no row of
+// any archetype moves before the pass ends, and the world ends as if the jobs had run one after
+// another. The world events of those changes are published on the main thread when the pass ends,
+// in the order they were made (see EntityManager.h). It must not change, or hold component
+// addresses of, an entity another job of the pass uses meanwhile, must guard whatever else it
+// writes outside its own row, and must not call main-thread-only operations
+// (FlushDestroyedEntities, Clear, scenes, prefabs, the renderer).
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -79,17 +79,38 @@ QueryTypeInfo MakeQueryTypeInfo(DescriptorList include, DescriptorList tags,
 struct PassArchetype {
   Archetype* archetype = nullptr;  // a matching archetype
   u32 live = 0;                    // its live rows when the pass began
+  u32 first = 0;                   // its first row's place among all rows of the pass
+};
+
+// The archetypes of one pass, in list order; a few live inside the list (no allocation).
+class PassList {
+public:
+  bool empty() const { return m_Count == 0; }
+  std::size_t size() const { return m_Count; }
+  const PassArchetype& operator[](std::size_t i) const {
+    return i < kInline ? m_Inline[i] : m_More[i - kInline];
+  }
+  // Appends an archetype with `live` rows.
+  void Add(Archetype* archetype, u32 live);
+  // Rows of the pass in all.
+  u32 Rows() const { return m_Rows; }
+  // The archetype holding row `row` of the pass (< Rows()).
+  std::size_t IndexOf(u32 row) const;
+
+private:
+  static constexpr std::size_t kInline = 16;
+  PassArchetype m_Inline[kInline];
+  std::vector<PassArchetype> m_More;
+  std::size_t m_Count = 0;
+  u32 m_Rows = 0;
 };
 
 // Starts a pass over the query's archetypes as they are now (read under the world mutex):
 // each keeps its rows in place until EndPass.
-std::vector<PassArchetype> BeginPass(QueryBase& query);
+void BeginPass(QueryBase& query, PassList& pass);
 // Ends the pass: every archetype of the pass, in list order, is flushed unless another pass
 // still walks it (that one flushes it).
-void EndPass(const std::vector<PassArchetype>& pass);
-// Pushes the channel's jobs and helps until they are done; when the scheduler refuses them
-// (group 0 from a thread other than the main thread), logs and runs them on this thread.
-void RunPassJobs(Core::Scheduler::Channel& done);
+void EndPass(const PassList& pass);
 // Logs that an archetype of a pass lacks a fetched column (cannot happen for a match).
 void ReportMissingColumn(const char* name);
 
@@ -121,29 +142,58 @@ public:
   // Calls `f` for every live row of every matching archetype on this thread, then flushes them.
   template <typename F>
   void ForEach(F&& f) {
-    const std::vector<Detail::PassArchetype> pass = Detail::BeginPass(*this);
-    for (const Detail::PassArchetype& p : pass) Walk(p, f);
+    Detail::PassList pass;
+    Detail::BeginPass(*this, pass);
+    for (std::size_t i = 0; i < pass.size(); ++i) Walk(pass[i], 0, pass[i].live, f);
     Detail::EndPass(pass);
   }
 
-  // The same work as one scheduler job per matching archetype (also for archetypes without
-  // rows), made with `options`; this thread runs queued jobs until all are done, then every
-  // matching archetype is flushed. Returns at once when nothing matches.
+  // The same work spread over the scheduler's workers and this thread
+  // (Core::Scheduler::ParallelRanges over the rows of the pass, helping jobs made with
+  // `options`): a pass that turns out short runs on this thread alone (at once, when its rows
+  // were cheap enough in the last pass of this query and functor type); a longer one is cut
+  // into ranges of rows, larger first, each walked whole by one thread, several per archetype
+  // when it is large. Returns when every row is done; then every matching archetype is
+  // flushed. Returns at once when nothing matches.
   template <typename F>
   void ParallelForEach(F&& f, Core::Scheduler::JobOptions options) {
-    const std::vector<Detail::PassArchetype> pass = Detail::BeginPass(*this);
+    Detail::PassList pass;
+    Detail::BeginPass(*this, pass);
     if (pass.empty()) return;
     entityManager->BeginParallelPass();
-    {
-      Core::Scheduler::Channel done;
-      for (const Detail::PassArchetype& p : pass) {
-        done.AddJob(std::make_shared<Core::Scheduler::CallableJob>(
-            options, [&f, p] { Walk(p, f); }));
-      }
-      Detail::RunPassJobs(done);
+    if (pass.Rows() != 0) {
+      struct Context {
+        const Detail::PassList* pass;
+        std::remove_reference_t<F>* f;
+      };
+      Context context{&pass, &f};
+      Core::Scheduler::GetInstance().ParallelRanges(
+          pass.Rows(), kPassGrain,
+          [](void* c, u32 begin, u32 end) {
+            const Context& x = *static_cast<const Context*>(c);
+            std::size_t i = x.pass->IndexOf(begin);
+            while (begin < end) {
+              const Detail::PassArchetype& p = (*x.pass)[i++];
+              const u32 stop = end - p.first < p.live ? end - p.first : p.live;
+              Walk(p, begin - p.first, stop, *x.f);
+              begin = p.first + stop;
+            }
+          },
+          &context, options, &PassEstimate<std::remove_reference_t<F>>());
     }
     Detail::EndPass(pass);
     entityManager->EndParallelPass();
+  }
+
+  // The fewest rows a thread takes at a time in a parallel pass.
+  static constexpr u32 kPassGrain = 32;
+
+  // What a row of this query's parallel passes with functor type F cost when last measured:
+  // a pass that it says is short runs on the calling thread at once.
+  template <typename F>
+  static Core::Scheduler::LoopEstimate& PassEstimate() {
+    static Core::Scheduler::LoopEstimate estimate;
+    return estimate;
   }
 
   // The query type's lists and key, built on the first call.
@@ -166,22 +216,24 @@ public:
   std::vector<Archetype*> archetypes;  // matching archetypes, in the order they were added
 
 private:
+  // Calls `f` for rows [begin, end) of the pass's archetype `p`.
   template <typename F>
-  static void Walk(const Detail::PassArchetype& p, F& f) {
-    WalkRows(p, f, std::index_sequence_for<Cs...>{});
+  static void Walk(const Detail::PassArchetype& p, u32 begin, u32 end, F& f) {
+    WalkRows(p, begin, end, f, std::index_sequence_for<Cs...>{});
   }
 
   template <typename F, std::size_t... I>
-  static void WalkRows(const Detail::PassArchetype& p, F& f, std::index_sequence<I...>) {
-    if (p.live == 0) return;
+  static void WalkRows(const Detail::PassArchetype& p, u32 begin, u32 end, F& f,
+                       std::index_sequence<I...>) {
+    if (begin >= end) return;
     const Archetype& archetype = *p.archetype;
     const ArchetypeStorage& storage = archetype.storage;
     u8* const columns[] = {ColumnOf<std::remove_const_t<Cs>>(storage)...};
     for (u8* column : columns) {
       if (column == nullptr) return;
     }
-    const u32 live = p.live;
-    u32 row = 0;
+    const u32 live = end;
+    u32 row = begin;
     // Until the functor deletes a row, no row needs a test. The count is a plain thread-local
     // read: when the functor makes no calls into the world the compiler sees that it does not
     // change, drops the test and vectorises the loop. (Rows of this walk belong to it: no other

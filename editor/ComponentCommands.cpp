@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "ai/AIAgent.h"
 #include "ai/AIBTree.h"
-#include "ai/AIGrid.h"
-#include "ai/AIWaypoints.h"
+#include "ai/nav/AIAgent.h"
+#include "ai/nav/AIGrid.h"
+#include "ai/nav/AIWaypoints.h"
 #include "animation/Animator.h"
 #include "audio/AudioListener.h"
 #include "audio/AudioSource.h"

@@ -1,10 +1,10 @@
 // Registration of the fixed component and tag type table with the entity world. It lives with
 // the engine because it must see the component types of every subsystem; the entity world's
 // library itself knows them only by name (ecs/TypeTable.h).
-#include "ai/AIAgent.h"
 #include "ai/AIBTree.h"
-#include "ai/AIGrid.h"
-#include "ai/AIWaypoints.h"
+#include "ai/nav/AIAgent.h"
+#include "ai/nav/AIGrid.h"
+#include "ai/nav/AIWaypoints.h"
 #include "animation/Animator.h"
 #include "audio/AudioListener.h"
 #include "audio/AudioSource.h"

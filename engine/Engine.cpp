@@ -9,6 +9,7 @@
 
 #include "ai/AIResourceTypes.h"
 #include "ai/bt/BTReflection.h"
+#include "ai/nav/NavReflection.h"
 #include "animation/AnimationResourceTypes.h"
 #include "animation/Animator.h"
 #include "audio/AudioSource.h"
@@ -55,6 +56,7 @@ void RegisterEngineReflection() {
   Quor::RegisterAnimationReflection();
   RegisterAIResourceReflection();
   Quor::AI::RegisterBTReflection();
+  Quor::AI::RegisterNavReflection();
   RegisterSettingsReflection();
 }
 

@@ -2,6 +2,8 @@
 // rules of GeneralSettings.
 #include "engine/Settings.h"
 
+#include <iterator>
+
 #include "core/FileUtils.h"
 #include "core/JsonArchive.h"
 #include "core/Log.h"
@@ -86,6 +88,42 @@ void GeneralSettings::AddLayer(const std::string& name) {
   }
   layerIndices.emplace(name, index);  // a known name keeps its first index
   Layers.emplace(index, name);        // only when the index is free
+}
+
+namespace {
+
+// Files `name` under the lowest index of `layers` that holds it, or drops it when none does.
+void RefileLayerName(const std::map<u8, std::string>& layers, std::unordered_map<std::string, u8>& indices,
+                     const std::string& name) {
+  indices.erase(name);
+  for (const auto& [index, layerName] : layers) {
+    if (layerName == name) {
+      indices.emplace(name, index);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool GeneralSettings::RenameLayer(u8 index, const std::string& name) {
+  const auto layer = Layers.find(index);
+  if (layer == Layers.end()) return false;
+  if (layer->second == name) return true;
+  const std::string old = layer->second;
+  layer->second = name;
+  RefileLayerName(Layers, layerIndices, old);
+  RefileLayerName(Layers, layerIndices, name);
+  return true;
+}
+
+bool GeneralSettings::RemoveLastLayer() {
+  if (Layers.size() <= 1) return false;
+  const auto last = std::prev(Layers.end());
+  const std::string name = last->second;
+  Layers.erase(last);
+  RefileLayerName(Layers, layerIndices, name);
+  return true;
 }
 
 bool GeneralSettings::Load() {

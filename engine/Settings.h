@@ -83,6 +83,13 @@ struct GeneralSettings {
   // its first index for look-ups but gets a second entry in Layers; once all 256 indices are
   // taken nothing more is added to Layers (logged) and a new name looks up as index 0.
   void AddLayer(const std::string& name);
+  // Gives layer `index` the name `name` in both maps: the old name then looks up the lowest
+  // index still holding it (or nothing), the new one its lowest index. False when there is no
+  // such layer.
+  bool RenameLayer(u8 index, const std::string& name);
+  // Removes the layer with the highest index from both maps (layer 0 stays); false when only
+  // layer 0 is left.
+  bool RemoveLastLayer();
   // Reads "General.ini" when it exists and can be read: the tags are added to the current ones,
   // the layers replace the current ones and are numbered from 0 in file order. Elements that are
   // not strings are skipped (logged). False, with nothing changed, when nothing was read.

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "ai/AIBTreeSystem.h"
-#include "ai/AIPathFinder.h"
+#include "ai/nav/AIPathFinder.h"
 #include "animation/AnimationSystem.h"
 #include "animation/FixedTimeAnimationSystem.h"
 #include "audio/AudioSystem.h"
@@ -56,6 +56,15 @@ Quor::PhysicsLink PhysicsLinkOf(Zolt::SystemList& list, QuorEngine& engine) {
   return link;
 }
 
+// What the path finder reads of the engine: its world, the spatial tree and the play flags.
+Quor::PathFinderLink PathFinderLinkOf(Zolt::SystemList& list, QuorEngine& engine) {
+  Quor::PathFinderLink link;
+  link.world = list.world;
+  link.spatialTree = &engine.spatialTree;
+  link.sceneManager = &engine.sceneManager;
+  return link;
+}
+
 }  // namespace
 
 void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine) {
@@ -63,7 +72,7 @@ void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::ParentingSystem>(list.world), "Parenting System");
   list.AddSystem(std::make_unique<Quor::FixedDTScriptingSystem>(), "FixedDTScriptingSystem");
   list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(list.world, ClockOf(engine)), "FixedTimeAnimationSystem");
-  list.AddSystem(std::make_unique<Quor::AIPathFinder>(), "AIPathFinder");
+  list.AddSystem(std::make_unique<Quor::AIPathFinder>(PathFinderLinkOf(list, engine)), "AIPathFinder");
   list.AddSystem(std::make_unique<Quor::AIBTreeSystem>(), "AIBTreeSystem");
   list.AddSystem(std::make_unique<Quor::ParticleSystem>(list.world, ClockOf(engine)), "ParticleSystem");
 }

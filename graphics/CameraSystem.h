@@ -7,13 +7,13 @@
 // It runs in the per-frame group before the light and render systems, every frame, also while
 // the scene is paused. Its query: Zolt::Entity, Transform and Camera with the standard exclusions.
 //
-// The per-entity update runs as scheduler jobs, one per archetype; each job writes only its own
-// entities' components and camera records, and the record table is only read meanwhile. A camera
-// that claims the main role (SetThisAsMainCamera copied while dirty) is only noted by its job:
-// after the pass, on the main thread, the claims are applied in ascending entity id (the game
-// view's camera list changes, the claimant's MainCameraID becomes its own id), so the last
-// claimant of a frame is the main camera. The claimants keep their flag for that frame; from the
-// next frame on only the main camera carries it. The handlers, the claims and the centre of
+// The per-entity update runs as a parallel pass (ranges of rows on several threads); each row
+// writes only its own entity's components and camera record, and the record table is only read
+// meanwhile. A camera that claims the main role (SetThisAsMainCamera copied while dirty) is only
+// noted by its job: after the pass, on the main thread, the claims are applied in ascending entity
+// id (the game view's camera list changes, the claimant's MainCameraID becomes its own id), so the
+// last claimant of a frame is the main camera. The claimants keep their flag for that frame; from
+// the next frame on only the main camera carries it. The handlers, the claims and the centre of
 // attention run on the main thread (world events made in jobs are published there at the end of
 // their pass).
 //

@@ -24,7 +24,8 @@ bool AssetObj::Validate() {
   if (type == ".entity" && EntityCheck() && EntityCheck()(guid)) return true;
   ResourceManager* manager = ResourceManager::Active();
   if (manager != nullptr && manager->FindResource(guid)) return true;
-  guid = 0;
+  // The GUID is kept: the thing may come back (an entity of a sub-scene loaded later, a
+  // resource registered later), and a save must not lose the reference.
   Core::Log::App()->warn("{0} is missing. Please reassign!", type);
   return false;
 }

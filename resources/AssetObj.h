@@ -18,7 +18,8 @@ public:
 
   // True when the GUID names something that exists: an entity of the world (type ".entity") or
   // a registered resource (whatever the type says). GUID 0 is false without a message. Anything
-  // else sets the GUID to 0 and logs the type followed by " is missing. Please reassign!".
+  // else is false and logs the type followed by " is missing. Please reassign!"; the GUID is
+  // kept, so the reference is not lost from the files.
   bool Validate();
 
   // Sets how Validate asks the world about entities (the engine sets it once its world exists;

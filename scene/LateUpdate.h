@@ -27,7 +27,7 @@ public:
   LateUpdate(const LateUpdate&) = delete;
   LateUpdate& operator=(const LateUpdate&) = delete;
 
-  // Clears ChangedThisFrame of every visited Transform (one job per archetype).
+  // Clears ChangedThisFrame of every visited Transform (a parallel pass).
   void Update() override;
 
 private:

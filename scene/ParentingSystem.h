@@ -9,8 +9,8 @@
 // deep in a tree reaches its own subtree; every visited HierarchyDirty is cleared. A hierarchy
 // with no marked node would come out of that walk unchanged, so it is not walked at all: the
 // flags are first read column by column to find the roots of the marked ones. Roots are walked
-// in parallel, one scheduler job per archetype of roots; each entity has one parent, so two jobs
-// never touch the same Transform.
+// in a parallel pass over the roots (ranges of rows on several threads); each entity has one
+// parent, so two threads never touch the same Transform.
 //
 // Disabling an entity tags its children, whose own added-tag events tag theirs in turn; the
 // spread stops below a child that already had the tag. Enabling removes the tag the same way.

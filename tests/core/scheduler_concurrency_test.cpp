@@ -4,6 +4,7 @@
 #include "core/Scheduler.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -236,6 +237,174 @@ TEST(SchedulerPushConcurrency, GroupZeroFromAnotherThreadIsRefusedAndLogged) {
   EXPECT_EQ(capture.Count("CORE: A job of group 0 was refused: only the main thread runs group 0, and only "
                           "it may push one."),
             2);
+}
+
+TEST(SchedulerWakeConcurrency, PushesMeetPollingAndSleepingWorkersAndNoJobWaitsForAWakeUp) {
+  // Four threads push one job at a time and wait, without helping, until a worker has run it;
+  // now and then they pause past the workers' polling, so the pushes meet workers that poll,
+  // that are going to sleep and that sleep. A lost wake-up would leave a job queued for good.
+  Scheduler scheduler(3);
+  StartWorkers(scheduler);
+  constexpr int kPushers = 4;
+  constexpr int kRounds = 400;
+  std::atomic<int> lost{0};
+  std::atomic<int> ran{0};
+  std::vector<std::thread> pushers;
+  for (int p = 0; p < kPushers; ++p) {
+    pushers.emplace_back([&, p] {
+      for (int r = 0; r < kRounds && lost.load() == 0; ++r) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        ASSERT_TRUE(scheduler.PushJob(new Scheduler::CallableJob({0, 2, 2}, [done, &ran] {
+          ran.fetch_add(1);
+          done->store(true);
+        })));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done->load() && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::yield();
+        }
+        if (!done->load()) lost.fetch_add(1);
+        if ((r + p) % 5 == 0) {
+          std::this_thread::sleep_for(std::chrono::microseconds(3 * Scheduler::kPollMicroseconds));
+        }
+      }
+    });
+  }
+  for (std::thread& t : pushers) t.join();
+  EXPECT_EQ(lost.load(), 0) << "a job waited for a wake-up that never came";
+  EXPECT_EQ(ran.load(), kPushers * kRounds);
+  // Idle workers end up asleep, and Stop ends them all.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (scheduler.SleepingWorkers() < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(scheduler.SleepingWorkers(), 3u);
+  scheduler.Stop();
+  EXPECT_EQ(scheduler.ThreadCount(), 0u);
+}
+
+TEST(SchedulerWakeConcurrency, ManyJobsPushedAtOnceAreTakenSeveralAtATimeAndAllRunOnce) {
+  Scheduler scheduler(3);
+  StartWorkers(scheduler);
+  constexpr int kJobs = 20000;
+  std::vector<std::atomic<int>> runs(kJobs);
+  Scheduler::Channel done;
+  for (int i = 0; i < kJobs; ++i) {
+    done.AddJob(MakeJob({1, static_cast<u8>(1 + i % 2), 2}, [&runs, i] { runs[i].fetch_add(1); }));
+  }
+  ASSERT_TRUE(scheduler.PushJobs(done));
+  WaitWithoutHelping(done);
+  for (int i = 0; i < kJobs; ++i) ASSERT_EQ(runs[i].load(), 1) << i;
+  scheduler.Stop();
+}
+
+TEST(SchedulerParallelForConcurrency, EveryIndexOnceForCountsAroundTheGrain) {
+  Scheduler scheduler(7);
+  StartWorkers(scheduler);
+  constexpr u32 kGrain = 64;
+  for (const u32 count : {0u, 1u, kGrain - 1, kGrain + 1, 1000000u}) {
+    SCOPED_TRACE(testing::Message() << count << " indices");
+    std::vector<std::atomic<u8>> seen(count);
+    scheduler.ParallelFor(count, kGrain, [&seen](u32 i) { seen[i].fetch_add(1, std::memory_order_relaxed); });
+    u32 once = 0;
+    for (u32 i = 0; i < count; ++i) once += seen[i].load() == 1 ? 1 : 0;
+    EXPECT_EQ(once, count);
+  }
+  scheduler.Stop();
+}
+
+TEST(SchedulerParallelForConcurrency, ALongLoopIsSharedAndLoopsNestInsideItsPieces) {
+  Scheduler scheduler(3);
+  StartWorkers(scheduler);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> otherThread{false};
+  std::atomic<u64> inner{0};
+  std::vector<std::atomic<int>> seen(2000);
+  scheduler.ParallelFor(2000, 1, [&](u32 i) {
+    volatile u32 x = i;
+    for (int k = 0; k < 2000; ++k) x = x * 3u + 1u;  // some microseconds of work
+    if (std::this_thread::get_id() != caller) {
+      otherThread = true;
+    } else if (i == 1000) {
+      // Hold until another thread has taken a piece (bounded).
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!otherThread.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+      }
+    }
+    if (i % 250 == 0) scheduler.ParallelFor(100, 8, [&inner](u32) { inner.fetch_add(1); });
+    seen[i].fetch_add(1);
+  });
+  EXPECT_TRUE(otherThread.load()) << "the loop was shared";
+  EXPECT_EQ(inner.load(), 8u * 100u);
+  for (u32 i = 0; i < 2000; ++i) ASSERT_EQ(seen[i].load(), 1) << i;
+  scheduler.Stop();
+}
+
+TEST(SchedulerParallelForConcurrency, ALoopEstimatedShortRunsOnTheCallerAndItsMeasureSharesTheNext) {
+  // A pass that was cheap last frame runs on the calling thread without a measured start; the
+  // run measures it, so when it has become long the next run is shared.
+  Scheduler scheduler(3);
+  StartWorkers(scheduler);
+  struct Loop {
+    std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> otherThread{false};
+    std::atomic<u32> calls{0};
+    bool hold = false;
+  } loop;
+  const Scheduler::RangeFn body = [](void* context, u32 begin, u32 end) {
+    Loop& l = *static_cast<Loop*>(context);
+    for (u32 i = begin; i < end; ++i) {
+      volatile u32 x = i;
+      for (int k = 0; k < 2000; ++k) x = x * 3u + 1u;  // some microseconds of work
+      l.calls.fetch_add(1);
+      if (std::this_thread::get_id() != l.caller) {
+        l.otherThread = true;
+      } else if (l.hold && i == 1000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!l.otherThread.load() && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::yield();
+        }
+      }
+    }
+  };
+  Scheduler::LoopEstimate estimate;
+  estimate.nanosecondsPerIndex = 0.001f;  // what a trivial loop would have left
+  scheduler.ParallelRanges(2000, 1, body, &loop, Scheduler::JobOptions{1, 2, 2}, &estimate);
+  EXPECT_EQ(loop.calls.load(), 2000u);
+  EXPECT_FALSE(loop.otherThread.load()) << "a loop estimated short stays on the calling thread";
+  EXPECT_GT(estimate.nanosecondsPerIndex.load(), 100.0f) << "the run measured itself";
+
+  loop.calls = 0;
+  loop.hold = true;
+  scheduler.ParallelRanges(2000, 1, body, &loop, Scheduler::JobOptions{1, 2, 2}, &estimate);
+  EXPECT_EQ(loop.calls.load(), 2000u);
+  EXPECT_TRUE(loop.otherThread.load()) << "the next run, known to be long, is shared";
+  scheduler.Stop();
+}
+
+TEST(SchedulerParallelForConcurrency, GroupZeroFromAWorkerRunsTheLoopOnThatWorker) {
+  Scheduler scheduler(2);
+  StartWorkers(scheduler);
+  std::atomic<int> elsewhere{0};
+  std::atomic<int> calls{0};
+  Scheduler::Channel done;
+  done.AddJob(MakeJob({1, 1, 2}, [&] {
+    const std::thread::id worker = std::this_thread::get_id();
+    scheduler.ParallelFor(
+        5000, 1,
+        [&](u32) {
+          volatile u32 x = 1;
+          for (int k = 0; k < 500; ++k) x = x * 3u;
+          calls.fetch_add(1);
+          if (std::this_thread::get_id() != worker) elsewhere.fetch_add(1);
+        },
+        JobOptions{1, 0, 2});
+  }));
+  ASSERT_TRUE(scheduler.PushJobs(done));
+  WaitWithoutHelping(done);
+  EXPECT_EQ(calls.load(), 5000);
+  EXPECT_EQ(elsewhere.load(), 0);
+  scheduler.Stop();
 }
 
 TEST(SchedulerStopConcurrency, QueuedJobsAllRunBeforeEachWorkerEndsOnce) {

@@ -187,6 +187,42 @@ TEST(SchedulerBatch, JobOnTwoChannelsCountsDownBoth) {
   EXPECT_EQ(shared.use_count(), 1);
 }
 
+TEST(SchedulerBatch, AJobOnManyChannelsCountsEachDownOnceAndCanRunAgain) {
+  // A job keeps four triggers in itself and the others beside: both kinds count down once.
+  for (const int channels : {1, 4, 5, 9}) {
+    SCOPED_TRACE(testing::Message() << channels << " channels");
+    Scheduler scheduler(0);
+    std::vector<std::unique_ptr<Scheduler::Channel>> triggers;
+    int runs = 0;
+    Scheduler::CallableJob job({1, 2, 2}, [&runs] { ++runs; });
+    for (int round = 0; round < 2; ++round) {
+      triggers.clear();
+      for (int c = 0; c < channels; ++c) {
+        triggers.push_back(std::make_unique<Scheduler::Channel>());
+        triggers.back()->AttachJob(job);
+      }
+      EXPECT_EQ(job.Triggers().size(), static_cast<std::size_t>(channels));
+      ASSERT_TRUE(scheduler.PushJob(&job));
+      scheduler.HelpUntilDone(*triggers.back());
+      for (const auto& t : triggers) {
+        EXPECT_TRUE(t->IsDone());
+        EXPECT_EQ(t->Count(), 0);
+      }
+      EXPECT_TRUE(job.Triggers().empty());
+    }
+    EXPECT_EQ(runs, 2);
+  }
+}
+
+TEST(SchedulerParallelFor, EveryIndexOnceOnTheCallingThreadWithoutWorkers) {
+  Scheduler scheduler(0);
+  for (const u32 count : {0u, 1u, 63u, 65u, 100000u}) {
+    std::vector<int> seen(count, 0);
+    scheduler.ParallelFor(count, 64, [&](u32 i) { ++seen[i]; });
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(count)) << count;
+  }
+}
+
 TEST(SchedulerBatch, SubmitterResetReleasesJobsAndLeavesDone) {
   Scheduler::Channel done;
   auto job = MakeJob({1, 2, 2}, [] {});

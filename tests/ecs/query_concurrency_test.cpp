@@ -68,6 +68,13 @@ protected:
   }
 };
 
+// About a microsecond of arithmetic.
+u32 BusyWork(u64 seed) {
+  volatile u32 x = static_cast<u32>(seed);
+  for (u32 i = 0; i < 300; ++i) x = x * 3u + i;
+  return x;
+}
+
 TEST_F(ParallelPassTest, EveryRowIsVisitedExactlyOnceByJobsOnSeveralThreads) {
   ASSERT_GE(Scheduler::GetInstance().WorkerCount(), 1u);
   constexpr u64 kPerArchetype = 1000;
@@ -75,34 +82,99 @@ TEST_F(ParallelPassTest, EveryRowIsVisitedExactlyOnceByJobsOnSeveralThreads) {
   Counters* q = entities->GetQuery<Counters>();
   ASSERT_EQ(q->GetArchetypes()->size(), 4u);
 
+  // Rows of real work: the pass is shared. Once this thread has walked rows past its first
+  // measurement, it holds until another thread has walked one (bounded, so a pass run on one
+  // thread fails instead of hanging).
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> otherThread{false};
+  std::atomic<int> callerRows{0};
   std::mutex mutex;
   std::set<std::thread::id> threads;
-  std::atomic<int> jobsStarted{0};
   q->ParallelForEach(
-      [&](const Entity& e, Health& h) {
-        if (h.value == 0 && e.id % kPerArchetype == 1) {
-          // The first row of each archetype: hold this job until a second job has started,
-          // which only another thread can do. (The wait is bounded so that a pass run on one
-          // thread fails instead of hanging.)
-          jobsStarted.fetch_add(1);
+      [&](const Entity&, Health& h) {
+        BusyWork(static_cast<u64>(h.value));
+        if (std::this_thread::get_id() != caller) {
+          otherThread = true;
+        } else if (callerRows.fetch_add(1) == 100) {
           const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-          while (jobsStarted.load() < 2 && std::chrono::steady_clock::now() < deadline) {
+          while (!otherThread.load() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
           }
+        }
+        {
           std::lock_guard<std::mutex> lock(mutex);
           threads.insert(std::this_thread::get_id());
         }
-        ++h.value;  // each row belongs to one job: no other thread touches it
+        ++h.value;  // each row belongs to one thread: no other one touches it
       },
       kEngineOptions);
 
-  EXPECT_GE(threads.size(), 2u) << "jobs ran on more than one thread";
-  u64 visited = 0;
+  EXPECT_GE(threads.size(), 2u) << "rows ran on more than one thread";
   for (u64 id = 1; id <= 4 * kPerArchetype; ++id) {
     ASSERT_EQ(entities->GetComponent<Health>(id)->value, 1) << "entity " << id;
-    ++visited;
   }
-  EXPECT_EQ(visited, 4 * kPerArchetype);
+}
+
+TEST_F(ParallelPassTest, APassOfOneGrainRunsOnTheCallingThreadAlone) {
+  // The calling thread walks a first range alone before it decides; a pass no longer than
+  // that range is done before any worker is asked.
+  MakeFourArchetypes(Zolt::Query<Components<const Entity, Health>>::kPassGrain / 4);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> elsewhere{0};
+  std::atomic<int> rows{0};
+  entities->GetQuery<Counters>()->ParallelForEach(
+      [&](const Entity&, Health& h) {
+        ++h.value;
+        rows.fetch_add(1);
+        if (std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
+      },
+      kEngineOptions);
+  EXPECT_EQ(rows.load(), static_cast<int>(Counters::kPassGrain));
+  EXPECT_EQ(elsewhere.load(), 0);
+}
+
+TEST_F(ParallelPassTest, ALargeArchetypeIsSplitAndEachRowVisitedOnceWhileNewRowsWait) {
+  // One archetype of 4,000 rows of real work: several threads walk ranges of it; the rows each
+  // row creates (in the same archetype) wait for the next pass.
+  const Zolt::DescriptorList components{&Zolt::DescriptorOf<Health>()};
+  for (u64 id = 1; id <= 4000; ++id) ASSERT_TRUE(entities->AddComponents(Create(id), components, {}));
+  Counters* q = entities->GetQuery<Counters>();
+  ASSERT_EQ(q->GetArchetypes()->size(), 1u);
+  std::vector<std::atomic<int>> visits(8001);
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> otherThread{false};
+  std::atomic<int> callerRows{0};
+  q->ParallelForEach(
+      [&](const Entity& e, Health& h) {
+        BusyWork(e.id);
+        if (std::this_thread::get_id() != caller) {
+          otherThread = true;
+        } else if (callerRows.fetch_add(1) == 100) {
+          // Hold until another thread walks a range of the same archetype (bounded).
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!otherThread.load() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+          }
+        }
+        visits[e.id].fetch_add(1);
+        if (e.id <= 4000) {
+          const u64 copy = entities->CloneEntity(e.id, e.id + 4000);
+          ASSERT_EQ(copy, e.id + 4000);
+        }
+        h.value = 7;
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+      },
+      kEngineOptions);
+  for (u64 id = 1; id <= 4000; ++id) ASSERT_EQ(visits[id].load(), 1) << id;
+  for (u64 id = 4001; id <= 8000; ++id) ASSERT_EQ(visits[id].load(), 0) << "made in the pass";
+  EXPECT_GE(threads.size(), 2u) << "the one archetype was shared";
+
+  std::atomic<int> second{0};
+  q->ParallelForEach([&](const Entity&, Health&) { second++; }, kEngineOptions);
+  EXPECT_EQ(second.load(), 8000) << "the copies, from the next pass on";
 }
 
 TEST_F(ParallelPassTest, GroupZeroJobsAllRunOnTheCallingThread) {

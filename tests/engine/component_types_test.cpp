@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "ai/AIAgent.h"
 #include "ai/AIBTree.h"
-#include "ai/AIGrid.h"
-#include "ai/AIWaypoints.h"
+#include "ai/nav/AIAgent.h"
+#include "ai/nav/AIGrid.h"
+#include "ai/nav/AIWaypoints.h"
 #include "animation/Animator.h"
 #include "audio/AudioListener.h"
 #include "audio/AudioSource.h"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -458,6 +459,36 @@ TEST_F(SettingsTest, LayersStopAt256) {
   EXPECT_EQ(general.Layers.at(0), "Default");  // index 0 is not taken over
   EXPECT_EQ(general.layerIndices.at("Extra"), 0);
   EXPECT_NE(log.Text().find("layer \"Extra\" not added"), std::string::npos);
+}
+
+TEST_F(SettingsTest, RenamingAndRemovingLayersKeepBothMapsInStep) {
+  GeneralSettings general;
+  general.AddLayer("Ground");
+  general.AddLayer("Water");
+  general.AddLayer("Ground");  // a repeated name: looked up by its first index
+  struct Step {
+    const char* what;
+    std::function<bool(GeneralSettings&)> act;
+    const char* state;
+  };
+  const Step steps[] = {
+      {"rename the first Ground", [](GeneralSettings& g) { return g.RenameLayer(1, "Sand"); },
+       "tags:Default, layers:0=Default,1=Sand,2=Water,3=Ground, indices:Default=0,Ground=3,Sand=1,Water=2,"},
+      {"rename to a known name", [](GeneralSettings& g) { return g.RenameLayer(3, "Water"); },
+       "tags:Default, layers:0=Default,1=Sand,2=Water,3=Water, indices:Default=0,Sand=1,Water=2,"},
+      {"remove the last", [](GeneralSettings& g) { return g.RemoveLastLayer(); },
+       "tags:Default, layers:0=Default,1=Sand,2=Water, indices:Default=0,Sand=1,Water=2,"},
+      {"remove the last again", [](GeneralSettings& g) { return g.RemoveLastLayer(); },
+       "tags:Default, layers:0=Default,1=Sand, indices:Default=0,Sand=1,"},
+  };
+  for (const Step& step : steps) {
+    EXPECT_TRUE(step.act(general)) << step.what;
+    EXPECT_EQ(State(general), step.state) << step.what;
+  }
+  EXPECT_FALSE(general.RenameLayer(7, "None"));
+  EXPECT_TRUE(general.RemoveLastLayer());
+  EXPECT_FALSE(general.RemoveLastLayer());  // layer 0 stays
+  EXPECT_EQ(State(general), "tags:Default, layers:0=Default, indices:Default=0,");
 }
 
 }  // namespace

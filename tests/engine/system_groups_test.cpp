@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/AIBTreeSystem.h"
-#include "ai/AIPathFinder.h"
+#include "ai/nav/AIPathFinder.h"
 #include "animation/AnimationSystem.h"
 #include "animation/FixedTimeAnimationSystem.h"
 #include "audio/AudioSystem.h"

@@ -424,7 +424,7 @@ TEST_F(AssetObjTest, MissingTargetsWarnAndClearTheGuid) {
   AssetObj gone(".prefab");
   gone.guid = 99;
   EXPECT_FALSE(gone.Validate());
-  EXPECT_EQ(gone.guid, 0u);
+  EXPECT_EQ(gone.guid, 99u);  // kept for the files
   EXPECT_TRUE(app.Has(spdlog::level::warn, ".prefab is missing. Please reassign!"));
 }
 
@@ -438,7 +438,7 @@ TEST_F(AssetObjTest, EntitiesAreAskedOfTheWorld) {
   living.clear();  // the entity is destroyed
   TestSupport::LogCapture app(Core::Log::App());
   EXPECT_FALSE(target.Validate());
-  EXPECT_EQ(target.guid, 0u);
+  EXPECT_EQ(target.guid, 7u);
   EXPECT_TRUE(app.Has(spdlog::level::warn, ".entity is missing. Please reassign!"));
 }
 
