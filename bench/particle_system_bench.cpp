@@ -1,13 +1,15 @@
 // The particle step at 100 emitters of 1,000 live particles each (SPHERE spawn, RANDOM
 // directions, gravity; lives long enough that none dies and the full pools spawn nothing, so
 // every step ages, moves, scales and colours 100,000 particles and writes their instance
-// records): the system's own step on all workers (ParticleSystem::Update, its parallel pass) and
-// on the calling thread alone (StepEmitter for each emitter in a walk of the same query), against
+// records): the system's own step on eight workers and the calling thread (ParticleSystem::Update,
+// its parallel pass; the program starts eight of the scheduler's workers, fewer on a smaller
+// machine) and on the calling thread alone (StepEmitter for each emitter in a walk of the same query), against
 // a plain loop written here over the same ParticleRecord pools into the same records
 // (BM_PlainLoop). "ns_per_particle" is the step's time divided by the particles stepped.
 //
 // Args: the number of archetypes the emitters are spread over (1: one archetype; 4: the tags
-// Zolt::Static and Tag_Selected split them), to show how the pass's jobs follow the archetypes.
+// Zolt::Static and Tag_Selected split them): the pass shares out emitters one at a time across
+// archetypes, so both should scale alike.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -35,13 +37,14 @@ namespace {
 constexpr u32 kEmitters = 100;
 constexpr u32 kParticles = 1000;
 constexpr f32 kStep = 1.0f / 60.0f;
+constexpr u32 kWorkers = 8;
 
 void StartWorkersOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
     Core::Log::SetEnabled(false);
     Core::Scheduler& s = Core::Scheduler::GetInstance();
-    for (u32 i = 1; i <= s.WorkerCount(); ++i) s.StartWorker(i);
+    for (u32 i = 1; i <= s.WorkerCount() && i <= kWorkers; ++i) s.StartWorker(i);
   });
 }
 
@@ -108,7 +111,7 @@ void Report(benchmark::State& state, u64 particles) {
       static_cast<double>(particles), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_SystemAllWorkers(benchmark::State& state) {
+void BM_SystemEightWorkers(benchmark::State& state) {
   Bench bench(static_cast<u32>(state.range(0)));
   for (auto _ : state) bench.system->Update();
   Report(state, bench.Live());
@@ -178,6 +181,6 @@ void BM_PlainLoop(benchmark::State& state) {
 
 BENCHMARK(BM_PlainLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SystemOneThread)->ArgName("archetypes")->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SystemAllWorkers)->ArgName("archetypes")->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SystemEightWorkers)->ArgName("archetypes")->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

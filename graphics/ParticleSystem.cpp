@@ -19,6 +19,11 @@ namespace {
 // The timer a reset leaves: above any sensible spawn rate, so the first burst comes at once.
 constexpr f32 kTimerAtReset = 999.9f;
 
+// An emitter is a whole pool of work (microseconds per thousand particles): the passes hand out
+// emitters one at a time, not in the query's usual ranges of 32 rows, so that a hundred
+// emitters are shared by every worker.
+constexpr u32 kEmittersPerRange = 1;
+
 Vantor::GeometryInstance* FindInstance(u64 id) {
   const auto found = Vantor::geometryInstances.find(id);
   return found == Vantor::geometryInstances.end() ? nullptr : found->second.get();
@@ -85,7 +90,7 @@ void ParticleSystem::Update() {
       [dt](const Zolt::Entity& entity, const Transform& transform, const MeshRenderer&, ParticleEmitter& emitter) {
         StepEmitter(entity.id, transform, emitter, dt);
       },
-      Core::Scheduler::JobOptions{1, 2, 2});
+      Core::Scheduler::JobOptions{1, 2, 2}, kEmittersPerRange);
 }
 
 void ParticleSystem::OnPlayInit() {
@@ -100,7 +105,7 @@ void ParticleSystem::OnPlayInit() {
         [](const Zolt::Entity& entity, const Transform& transform, const MeshRenderer&, ParticleEmitter& emitter) {
           SetUpEmitter(entity.id, transform, emitter);
         },
-        Core::Scheduler::JobOptions{1, 2, 2});
+        Core::Scheduler::JobOptions{1, 2, 2}, kEmittersPerRange);
   }
 }
 

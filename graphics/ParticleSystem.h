@@ -21,8 +21,9 @@
 // ParticleEmitter::kMaxParticles (a spawn rate of 0, a huge "Particle/Spawn") is cut to that
 // maximum with a warning on "APP".
 //
-// The emitters are stepped as scheduler jobs; each job touches only its own emitter and its own
-// entity's render record, and reads the renderer's instance map, which nothing changes meanwhile.
+// The emitters are stepped as scheduler jobs, handed out one emitter at a time (an emitter is a
+// whole pool of work, so the query's usual ranges of 32 rows would leave a hundred emitters to
+// three threads); each job touches only its own emitter and its own entity's render record, and reads the renderer's instance map, which nothing changes meanwhile.
 // An emitter whose entity has no render record is left alone. When an entity loses its emitter,
 // its render record gets back its one identity record (the mesh drawn once, at the entity).
 #pragma once
