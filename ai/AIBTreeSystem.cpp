@@ -34,11 +34,17 @@ void AIBTreeSystem::Update() {
 
 void AIBTreeSystem::TickTree(f32 dt, AIBTree& tree) {
   if (!tree.bound) return;
-  // Both resources are held for the walk: a node's script could otherwise delete them under it.
+  // The tree is held for the walk, and so is the blackboard when the walk can run a script
+  // (or any node kind's own code), which could otherwise delete them under it.
   const std::shared_ptr<AIBTreeJson> treeFile = tree.BehaviorTree.Get<AIBTreeJson>();
+  if (treeFile == nullptr || !tree.Active) return;
+  AI::BTGraph& graph = treeFile->graph;
+  if (graph.WalksOwnStepsOnly()) {
+    graph.Tick(dt);
+    return;
+  }
   const std::shared_ptr<AIBboardJson> boardFile = tree.BlackBoard.Get<AIBboardJson>();
-  if (treeFile == nullptr) return;
-  if (tree.Active) treeFile->graph.Tick(dt);
+  graph.Tick(dt);
 }
 
 void AIBTreeSystem::BindTree(Zolt::Entity& entity, AIBTree& tree, std::set<u64>& trees, bool& duplicate) {

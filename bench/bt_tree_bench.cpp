@@ -4,7 +4,11 @@
 // from the Repeater's descent to its next one (eight ticks: Sequence, Conditional, leaf,
 // Conditional, Sequence, leaf, Sequence, Repeater).
 //   SystemUpdate       AIBTreeSystem::Update over the world (the real thing: query, resources,
-//                      the walk with its yield test, the nodes' own ticks)
+//                      the walk with its yield test, the nodes' own ticks); the leaves are a
+//                      C++ kind that steps through Decide, as the built-in kinds do
+//   SystemUpdateTickLeaf  the same with leaves of a kind that writes Tick (moving next itself,
+//                      as the script task does): the walk holds such a node while it runs and
+//                      reads its next back through the weak reference
 //   RecursiveBaseline  the same trees evaluated by plain recursive calls: per step and tree the
 //                      sequence, the condition (split and evaluated as the node does), both
 //                      leaves; counted as the same eight ticks
@@ -46,12 +50,21 @@ using namespace Quor::AI;
 constexpr int kTrees = 1000;
 constexpr int kTicksPerStep = 8;
 
-// A leaf that succeeds at once.
+// A leaf that succeeds at once, stepping through Decide.
 class Leaf final : public ITask {
 public:
   Leaf() : ITask("Leaf") {}
-  int Tick(int, BTNodeRef& next, u64, f32) override { return Ascend(SUCCESS, next); }
+  int Decide(int, BTMove& move, u64, f32) override { return Up(SUCCESS, move); }
+  bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override { return std::make_shared<Leaf>(); }
+};
+
+// The same leaf written as a Tick.
+class TickLeaf final : public ITask {
+public:
+  TickLeaf() : ITask("TickLeaf") {}
+  int Tick(int, BTNodeRef& next, u64, f32) override { return Ascend(SUCCESS, next); }
+  std::shared_ptr<IBTNode> CloneNew() const override { return std::make_shared<TickLeaf>(); }
 };
 
 constexpr const char* kTree = R"({"UID": 6, "Nodes": [
@@ -81,12 +94,17 @@ struct TreeWorld {
   std::unique_ptr<Quor::AIBTreeSystem> system;
   std::vector<std::shared_ptr<AIBTreeJson>> files;
 
-  TreeWorld() {
+  explicit TreeWorld(const std::string& leaf) {
     Quor::RegisterSceneReflection();
     RegisterResourceReflection();
     RegisterAIResourceReflection();
     RegisterBTReflection();
     BTNodeCatalogue::RegisterTaskKind(std::make_shared<Leaf>());
+    BTNodeCatalogue::RegisterTaskKind(std::make_shared<TickLeaf>());
+    std::string tree = kTree;
+    for (std::size_t at = tree.find("\"Leaf\""); at != std::string::npos; at = tree.find("\"Leaf\"", at + 1)) {
+      tree.replace(at + 1, 4, leaf);
+    }
     std::filesystem::create_directories(folder / "Assets/AI");
     std::filesystem::current_path(folder);
     resources = std::make_unique<ResourceManager>();
@@ -100,7 +118,7 @@ struct TreeWorld {
     Zolt::World* world = context->ActiveWorld();
     for (int i = 0; i < kTrees; ++i) {
       const std::string path = "Assets/AI/tree" + std::to_string(i) + ".bt";
-      WriteFile(path, kTree, 100 + i);
+      WriteFile(path, tree, 100 + i);
       resources->CreateResource(path);
       const u64 id = world->entityManager.GetBaseArchetype()->CreateEntity(0);
       Zolt::World::AddComponent<Quor::AIBTree>(world, id);
@@ -121,13 +139,14 @@ struct TreeWorld {
     ResourceManager::SetActive(nullptr);
     resources.reset();
     BTNodeCatalogue::UnregisterTaskKind("Leaf");
+    BTNodeCatalogue::UnregisterTaskKind("TickLeaf");
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
   }
 };
 
-void BM_SystemUpdate(benchmark::State& state) {
-  TreeWorld trees;
+void RunSystemUpdate(benchmark::State& state, const std::string& leaf) {
+  TreeWorld trees(leaf);
   trees.system->Update();  // the first step: Root and the Repeater's first descent
   u64 before = 0;
   for (const auto& file : trees.files) before += file->graph.tickCount;
@@ -138,7 +157,10 @@ void BM_SystemUpdate(benchmark::State& state) {
   state.counters["ticks_per_tree_step"] =
       static_cast<double>(after - before) / (static_cast<double>(state.iterations()) * kTrees);
 }
+void BM_SystemUpdate(benchmark::State& state) { RunSystemUpdate(state, "Leaf"); }
 BENCHMARK(BM_SystemUpdate)->Unit(benchmark::kMicrosecond);
+void BM_SystemUpdateTickLeaf(benchmark::State& state) { RunSystemUpdate(state, "TickLeaf"); }
+BENCHMARK(BM_SystemUpdateTickLeaf)->Unit(benchmark::kMicrosecond);
 
 // The same trees as plain data and recursive calls.
 struct PlainTree {

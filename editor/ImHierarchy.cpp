@@ -2,6 +2,7 @@
 #include "editor/ImHierarchy.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -485,31 +486,15 @@ void ImHierarchy::CollectAncestors(u64 entity) {
   }
 }
 
-void ImHierarchy::MoveEntityUp(u64 entity) {
-  Zolt::World* world = owner->Link().world;
-  if (Zolt::World::HasComponent<Children>(world, entity)) {
-    if (Hierarchy::MoveUp(*world, entity)) owner->MarkModified();
-    return;
-  }
-  SceneManager* scenes = owner->Link().scenes;
-  const std::shared_ptr<Scene> scene = scenes != nullptr ? scenes->GetCurrentScene() : nullptr;
-  const std::shared_ptr<Subscene> sub = scene ? FindSubscene(owner->Link().resources, scene->activeSubscene) : nullptr;
-  if (!sub) return;
-  const std::vector<u64> ids = sub->entities.ToVector();
-  const auto at = std::find(ids.begin(), ids.end(), entity);
-  if (at == ids.end()) return;
-  for (auto it = std::make_reverse_iterator(at); it != ids.rend(); ++it) {
-    if (!Zolt::World::HasComponent<Children>(world, *it)) {
-      if (SwapListed(sub->entities, entity, *it)) owner->MarkModified();
-      return;
-    }
-  }
-}
+void ImHierarchy::MoveEntityUp(u64 entity) { MoveEntity(entity, -1); }
 
-void ImHierarchy::MoveEntityDown(u64 entity) {
+void ImHierarchy::MoveEntityDown(u64 entity) { MoveEntity(entity, 1); }
+
+void ImHierarchy::MoveEntity(u64 entity, int step) {
   Zolt::World* world = owner->Link().world;
   if (Zolt::World::HasComponent<Children>(world, entity)) {
-    if (Hierarchy::MoveDown(*world, entity)) owner->MarkModified();
+    const bool moved = step < 0 ? Hierarchy::MoveUp(*world, entity) : Hierarchy::MoveDown(*world, entity);
+    if (moved) owner->MarkModified();
     return;
   }
   SceneManager* scenes = owner->Link().scenes;
@@ -519,9 +504,11 @@ void ImHierarchy::MoveEntityDown(u64 entity) {
   const std::vector<u64> ids = sub->entities.ToVector();
   const auto at = std::find(ids.begin(), ids.end(), entity);
   if (at == ids.end()) return;
-  for (auto it = std::next(at); it != ids.end(); ++it) {
-    if (!Zolt::World::HasComponent<Children>(world, *it)) {
-      if (SwapListed(sub->entities, entity, *it)) owner->MarkModified();
+  // The nearest listed entity in that direction that is no child takes its place.
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(ids.size());
+  for (std::ptrdiff_t i = (at - ids.begin()) + step; i >= 0 && i < count; i += step) {
+    if (!Zolt::World::HasComponent<Children>(world, ids[static_cast<std::size_t>(i)])) {
+      if (SwapListed(sub->entities, entity, ids[static_cast<std::size_t>(i)])) owner->MarkModified();
       return;
     }
   }

@@ -155,6 +155,9 @@ public:
   bool filterActive = false;             // the filter has an include term
 
 private:
+  // MoveEntityUp (`step` -1) and MoveEntityDown (`step` +1).
+  void MoveEntity(u64 entity, int step);
+
   std::unordered_map<u64, PopupList> m_EntityMenus;  // by entity id
   std::unordered_set<u64> m_OpenSet;                 // openAncestors as a set, for this frame's tree
   // The roots of a sub-scene as last found, kept while neither its list nor any parent link

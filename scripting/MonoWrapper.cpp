@@ -183,10 +183,18 @@ void LoadAssembly() {
   scriptImage = image;  // the open reference is the host's, closed at the next unload
 }
 
-// The text and stack of a thrown C# exception.
+// The text and stack of a thrown C# exception: its ToString, called through mono_runtime_invoke.
+// mono_object_to_string runs the managed ToString without first taking the thread out of the
+// runtime's blocking state; rendering the stack then initialises reflection types (a frame's
+// parameters, custom attributes) and Mono aborts with "Cannot transition thread ... from
+// STATE_BLOCKING" as soon as a frame has parameters, as AIUpdate(float) or a collision
+// callback has. mono_runtime_invoke makes that transition.
 std::string ExceptionText(MonoObject* exception) {
   MonoObject* nested = nullptr;
-  MonoString* text = mono_object_to_string(exception, &nested);
+  MonoString* text = nullptr;
+  MonoMethod* const toString = mono_class_get_method_from_name(mono_get_object_class(), "ToString", 0);
+  MonoMethod* const own = toString != nullptr ? mono_object_get_virtual_method(exception, toString) : nullptr;
+  if (own != nullptr) text = reinterpret_cast<MonoString*>(mono_runtime_invoke(own, exception, nullptr, &nested));
   if (nested != nullptr || text == nullptr) {
     MonoClass* klass = mono_object_get_class(exception);
     return std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);

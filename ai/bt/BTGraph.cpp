@@ -59,6 +59,7 @@ BTNodeRef BTGraph::AddNode(std::string_view name) {
   if (node == nullptr) return {};
   node->ID = TakeID();
   nodes.push_back(node);
+  ++IBTNode::linkEpoch;
   return node;
 }
 
@@ -72,6 +73,7 @@ void BTGraph::RemoveNode(i32 id) {
     if (const std::shared_ptr<IBTNode> child = ref.lock()) child->parent.reset();
   }
   nodes.erase(it);
+  ++IBTNode::linkEpoch;
   if (node == root) root.reset();
 }
 
@@ -111,6 +113,7 @@ bool BTGraph::Link(i32 parentId, i32 childId) {
   parent->AddChild(child);
   if (const std::shared_ptr<IBTNode> previous = child->parent.lock()) previous->RemoveChild(BTNodeRef(child));
   child->parent = parent;
+  ++IBTNode::linkEpoch;
   return true;
 }
 
@@ -132,6 +135,7 @@ void BTGraph::Unlink(i32 parentId, i32 childId) {
   if (parent == nullptr || child == nullptr) return;
   parent->RemoveChild(BTNodeRef(child));
   child->parent.reset();
+  ++IBTNode::linkEpoch;
 }
 
 bool BTGraph::ShouldYield(int status) const {
@@ -146,12 +150,188 @@ void BTGraph::Start(u64 entityId) {
   entity = entityId;
   running = true;
   next = root;
+  ++IBTNode::linkEpoch;  // a binding fills the walk links afresh
+}
+
+namespace {
+
+// Whether two references name the same node (or both nothing), without locking either.
+bool SameNode(const BTNodeRef& a, const BTNodeRef& b) { return !a.owner_before(b) && !b.owner_before(a); }
+
+}  // namespace
+
+bool BTGraph::WalkLinksCurrent() const {
+  return m_WalkStamp != 0 && m_WalkEpoch == IBTNode::linkEpoch && m_WalkNodeCount == nodes.size() &&
+         m_WalkNodeData == nodes.data();
+}
+
+bool BTGraph::WalksOwnStepsOnly() const { return m_WalkReady && !m_WalkForeign && WalkLinksCurrent(); }
+
+void BTGraph::FillWalkLinks() {
+  m_WalkNext = nullptr;
+  m_WalkForeign = false;
+  m_WalkEpoch = IBTNode::linkEpoch;
+  m_WalkNodeCount = nodes.size();
+  m_WalkNodeData = nodes.data();
+  m_WalkStamp = ++s_LastStamp;
+  m_WalkReady = true;
+  for (const std::shared_ptr<IBTNode>& node : nodes) node->walk.stamp = m_WalkStamp;
+  // A link to a node of the tree becomes its pointer, an empty or expired link null; a link to
+  // a node the tree does not own leaves the tree to the weak walk.
+  const auto resolve = [this](const BTNodeRef& link) -> IBTNode* {
+    const std::shared_ptr<IBTNode> target = link.lock();
+    if (target == nullptr) return nullptr;
+    if (target->walk.stamp != m_WalkStamp) m_WalkReady = false;
+    return target.get();
+  };
+  const rttr::type task = rttr::type::get<ITask>();
+  for (const std::shared_ptr<IBTNode>& node : nodes) {
+    BTWalkLinks& walk = node->walk;
+    walk.self = node;
+    walk.decides = node->Decides();
+    if (!walk.decides) m_WalkForeign = true;
+    walk.yields = node->name == "Wait" || node->name == "Repeater" || rttr::type::get(*node).is_derived_from(task);
+    walk.parent = resolve(node->parent);
+    walk.children.clear();
+    for (std::size_t i = 0;; ++i) {
+      const BTNodeRef* link = node->ChildLink(i);
+      if (link == nullptr) break;
+      walk.children.push_back(resolve(*link));
+    }
+  }
+}
+
+void BTGraph::LeaveRunState(IBTNode& node, IBTNode* after) {
+  // A tree that yields at the same place every step leaves the references as they are.
+  if (!SameNode(current, node.walk.self)) current = node.walk.self;
+  m_WalkNext = after;
+  if (after != nullptr) {
+    if (!SameNode(next, after->walk.self)) next = after->walk.self;
+  } else {
+    next.reset();
+  }
+}
+
+bool BTGraph::StepEnds(const IBTNode& node, const IBTNode* after, int& ticks, int& stays) {
+  // A node that stays without RUNNING is ticked once more at once (a task finishing or
+  // entering anew); a second time in a row it would stay for ever: the step ends here.
+  if (after == &node && lastStatus != RUNNING) {
+    if (++stays >= 2) {
+      if (!m_StallWarned) {
+        m_StallWarned = true;
+        Core::Log::App()->warn("Behaviour tree of entity {0}: node \"{1}\" (ID {2}) returned {3} without moving on; "
+                               "the step ends there",
+                               entity, node.name, node.ID, lastStatus);
+      }
+      return true;
+    }
+  } else {
+    stays = 0;
+  }
+  if (++ticks >= kMaxTicksPerStep) {
+    if (!m_CapWarned) {
+      m_CapWarned = true;
+      Core::Log::App()->warn("Behaviour tree of entity {0}: {1} node ticks in one step without a yield; the step "
+                             "ends and the walk goes on in the next one",
+                             entity, kMaxTicksPerStep);
+    }
+    return true;
+  }
+  return false;
 }
 
 void BTGraph::Tick(f32 dt) {
   if (!running) return;
+  if (!WalkLinksCurrent()) FillWalkLinks();
+  if (!m_WalkReady) {
+    WalkByReferences(dt, 0, 0);
+    return;
+  }
+  // Where the last step left next, unless `next` was set since; otherwise found by locking it.
+  IBTNode* node = m_WalkNext;
+  if (node == nullptr || !SameNode(next, node->walk.self)) {
+    const std::shared_ptr<IBTNode> start = next.lock();
+    if (start == nullptr || start->walk.stamp != m_WalkStamp) {
+      WalkByReferences(dt, 0, 0);
+      return;
+    }
+    node = start.get();  // a node of the tree: the tree holds it
+  }
   int ticks = 0;
-  int stays = 0;  // ticks in a row that left next on the ticked node without RUNNING
+  int stays = 0;
+  for (;;) {
+    IBTNode* after = node;
+    if (node->walk.decides) {
+      BTMove move;
+      lastStatus = node->Decide(lastStatus, move, entity, dt);
+      switch (move.kind) {
+        case BTMove::Stay:
+          break;
+        case BTMove::Up:
+          after = node->walk.parent;
+          break;
+        case BTMove::Down:
+          after = move.child < node->walk.children.size() ? node->walk.children[move.child] : nullptr;
+          break;
+        case BTMove::End:
+          after = nullptr;
+          break;
+      }
+    } else {
+      // A kind with a Tick of its own (a script, a game's leaf) may do anything: it is held
+      // while it runs, and its next is read back through the weak reference.
+      const std::shared_ptr<IBTNode> held = node->walk.self.lock();
+      m_Scratch = node->walk.self;
+      lastStatus = node->Tick(lastStatus, m_Scratch, entity, dt);
+      if (!WalkLinksCurrent()) {
+        // The tick changed the tree: the rest of the step walks the weak references.
+        ++tickCount;
+        current = held;
+        next = m_Scratch;
+        const std::shared_ptr<IBTNode> moved = next.lock();
+        if (moved == nullptr) {
+          running = false;
+          return;
+        }
+        if (ShouldYield(lastStatus)) return;
+        if (StepEnds(*held, moved.get(), ticks, stays)) return;
+        WalkByReferences(dt, ticks, stays);
+        return;
+      }
+      if (!SameNode(m_Scratch, node->walk.self)) {
+        const std::shared_ptr<IBTNode> moved = m_Scratch.lock();
+        after = moved.get();
+        if (moved != nullptr && moved->walk.stamp != m_WalkStamp) {
+          // Next names a node outside the tree: the rest of the step walks the weak references.
+          ++tickCount;
+          current = held;
+          next = m_Scratch;
+          if (ShouldYield(lastStatus)) return;
+          if (StepEnds(*held, after, ticks, stays)) return;
+          WalkByReferences(dt, ticks, stays);
+          return;
+        }
+      }
+    }
+    ++tickCount;
+    if (after == nullptr) {
+      LeaveRunState(*node, nullptr);
+      running = false;
+      return;
+    }
+    if (lastStatus == RUNNING && node->walk.yields) {
+      LeaveRunState(*node, after);
+      return;
+    }
+    if (StepEnds(*node, after, ticks, stays)) {
+      LeaveRunState(*node, after);
+      return;
+    }
+    node = after;
+  }
+}
+
+void BTGraph::WalkByReferences(f32 dt, int ticks, int stays) {
   for (;;) {
     current = next;
     const std::shared_ptr<IBTNode> node = current.lock();
@@ -167,30 +347,7 @@ void BTGraph::Tick(f32 dt) {
       return;
     }
     if (ShouldYield(lastStatus)) return;
-    // A node that stays without RUNNING is ticked once more at once (a task finishing or
-    // entering anew); a second time in a row it would stay for ever: the step ends here.
-    if (after == node && lastStatus != RUNNING) {
-      if (++stays >= 2) {
-        if (!m_StallWarned) {
-          m_StallWarned = true;
-          Core::Log::App()->warn("Behaviour tree of entity {0}: node \"{1}\" (ID {2}) returned {3} without moving on; "
-                                 "the step ends there",
-                                 entity, node->name, node->ID, lastStatus);
-        }
-        return;
-      }
-    } else {
-      stays = 0;
-    }
-    if (++ticks >= kMaxTicksPerStep) {
-      if (!m_CapWarned) {
-        m_CapWarned = true;
-        Core::Log::App()->warn("Behaviour tree of entity {0}: {1} node ticks in one step without a yield; the step "
-                               "ends and the walk goes on in the next one",
-                               entity, kMaxTicksPerStep);
-      }
-      return;
-    }
+    if (StepEnds(*node, after.get(), ticks, stays)) return;
   }
 }
 
@@ -212,6 +369,7 @@ void BTGraph::WriteJson(Core::JsonArchive& archive) const {
 }
 
 void BTGraph::ReadJson(Core::JsonArchive& archive, const rapidjson::Value& document) {
+  ++IBTNode::linkEpoch;
   nodes.clear();
   root.reset();
   m_StallWarned = false;
@@ -269,6 +427,7 @@ void BTGraph::ReadJson(Core::JsonArchive& archive, const rapidjson::Value& docum
   }
 
   if (!nodes.empty()) root = std::dynamic_pointer_cast<RootNode>(nodes.front());
+  ++IBTNode::linkEpoch;
   // The counter never falls below an ID this tree holds.
   nextID = largest < 0 || largest == std::numeric_limits<i32>::max() ? uid : std::max(uid, largest + 1);
 }

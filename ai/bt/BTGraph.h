@@ -14,6 +14,14 @@
 //   - kMaxTicksPerStep ticks have run in this step: the step ends (one warning per read).
 // Every node between two yields runs within the same step.
 //
+// The walk runs over plain pointers: before a step it fills every node's BTWalkLinks (the
+// parent and child links resolved to the tree's own nodes, whether the kind yields and steps
+// through Decide) when a link changed since (IBTNode::linkEpoch) or the node list did, and then
+// moves from node to node without locking a weak reference; `current` and `next` are written
+// back once at the end of the step. The weak references stay what the tree is made of. A tree
+// whose links reach a node it does not own, and every step after a tick that changed the
+// tree's links, walk through the weak references instead (the same walk, only slower).
+//
 // Node IDs: one process-wide counter (`nextID`), shared by every tree. A new node takes the
 // counter's value, first moved past every ID the tree holds (another tree's read may have set
 // it lower), and the counter grows. Writing stores the counter as "UID"; after a read the
@@ -35,6 +43,7 @@
 //
 // Main thread only.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -97,6 +106,10 @@ public:
   // Starts a walk for `entityId` from the root: entity, running, next = root.
   void Start(u64 entityId);
 
+  // Whether a walk now runs only the tree's own built-in steps (every node steps through
+  // Decide, and the walk links are current): no script or other code can run during it.
+  bool WalksOwnStepsOnly() const;
+
   // Writes "UID", "Nodes" and "Links" into the object the caller has opened.
   void WriteJson(Core::JsonArchive& archive) const;
   // Replaces the nodes and links by those of `document` (the file's root object); the counter
@@ -107,6 +120,18 @@ public:
   std::shared_ptr<IBTNode> FindNode(i32 id) const;
 
 private:
+  // Fills every node's BTWalkLinks (see the file note); m_WalkReady says whether they may be used.
+  void FillWalkLinks();
+  // Whether the walk links were filled for the tree as it is now.
+  bool WalkLinksCurrent() const;
+  // The walk through the weak references from `next` on, with `ticks` and `stays` so far in
+  // this step.
+  void WalkByReferences(f32 dt, int ticks, int stays);
+  // Ends a step whose last tick was of `node` (its walk links current), leaving next on `after`.
+  void LeaveRunState(IBTNode& node, IBTNode* after);
+  // Whether the tick of `node` that returned lastStatus and left next on `after` ends the step
+  // (the stall and the tick cap, with their warnings); counts into `ticks` and `stays`.
+  bool StepEnds(const IBTNode& node, const IBTNode* after, int& ticks, int& stays);
   // Whether `target` can be reached from `from` going down child links.
   bool Reaches(const std::shared_ptr<IBTNode>& from, const IBTNode* target) const;
   // The counter's value, moved past every ID the tree holds; the counter then grows by one.
@@ -114,6 +139,20 @@ private:
 
   bool m_StallWarned = false;  // the stalled-node warning was logged since the last read
   bool m_CapWarned = false;    // the tick-cap warning was logged since the last read
+  // The walk links' filling: the link epoch and node list it was made for, its stamp, whether
+  // every link of the tree stays within the tree's own nodes, whether some node has a Tick of
+  // its own (it does not decide), and the node the last step's end left `next` on.
+  u64 m_WalkEpoch = 0;
+  std::size_t m_WalkNodeCount = 0;
+  const void* m_WalkNodeData = nullptr;
+  u64 m_WalkStamp = 0;
+  bool m_WalkReady = false;
+  bool m_WalkForeign = false;
+  IBTNode* m_WalkNext = nullptr;
+  BTNodeRef m_Scratch;  // `next` for the Tick of a kind that does not step through Decide
+  // Stamps of the walk links' fillings, process-wide (a node taken from one tree into another
+  // never carries a stamp the other tree uses).
+  static inline u64 s_LastStamp = 0;
 };
 
 }  // namespace Quor::AI

@@ -36,6 +36,36 @@ void IBTNode::ReadJson(Core::JsonArchive& /*archive*/, const rapidjson::Value& o
   POSY = BTJson::ReadInt(object, "POSY", 0, owner);
 }
 
+int IBTNode::Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) {
+  BTMove move;
+  const int result = Decide(lastStatus, move, entity, dt);
+  switch (move.kind) {
+    case BTMove::Stay:
+      break;
+    case BTMove::Up:
+      next = parent;
+      break;
+    case BTMove::Down:
+      if (const BTNodeRef* link = ChildLink(move.child)) {
+        next = *link;
+      } else {
+        next.reset();
+      }
+      break;
+    case BTMove::End:
+      next.reset();
+      break;
+  }
+  return result;
+}
+
+int IBTNode::Decide(int /*lastStatus*/, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
+  move.kind = BTMove::Stay;
+  return IDLE;
+}
+
+const BTNodeRef* IBTNode::ChildLink(std::size_t /*index*/) const { return nullptr; }
+
 int IBTNode::Ascend(int result, BTNodeRef& next) const {
   next = parent;
   return result;
@@ -54,6 +84,7 @@ void IBTNode::WriteLink(Core::JsonArchive& archive, const IBTNode& to) const {
 // --- IComposite ---
 
 void IComposite::SortChildren() {
+  ++linkEpoch;
   // Lock every child once; an expired child sorts as if its POSY were above every other.
   struct Entry {
     BTNodeRef ref;
@@ -82,13 +113,14 @@ void IComposite::AddChild(const BTNodeRef& child) {
     if (existing != nullptr && existing->IsSame(*added)) return;
   }
   children.push_back(child);
-  SortChildren();
+  SortChildren();  // counts as a link change
 }
 
 void IComposite::RemoveChild(i32 id) {
   for (auto it = children.begin(); it != children.end(); ++it) {
     const std::shared_ptr<IBTNode> node = it->lock();
     if (node != nullptr && node->ID == id) {
+      ++linkEpoch;
       children.erase(it);
       return;
     }
@@ -101,6 +133,10 @@ void IComposite::RemoveChild(const BTNodeRef& node) {
 
 std::vector<BTNodeRef> IComposite::GetChildren() const { return children; }
 
+const BTNodeRef* IComposite::ChildLink(std::size_t index) const {
+  return index < children.size() ? &children[index] : nullptr;
+}
+
 void IComposite::WriteLinks(Core::JsonArchive& archive) const {
   for (const BTNodeRef& c : children) {
     if (const std::shared_ptr<IBTNode> node = c.lock()) WriteLink(archive, *node);
@@ -110,13 +146,17 @@ void IComposite::WriteLinks(Core::JsonArchive& archive) const {
 // --- IDecorator ---
 
 void IDecorator::AddChild(const BTNodeRef& newChild) {
+  ++linkEpoch;
   if (const std::shared_ptr<IBTNode> node = newChild.lock()) node->parent.reset();
   child = newChild;
 }
 
 void IDecorator::RemoveChild(i32 id) {
   const std::shared_ptr<IBTNode> node = child.lock();
-  if (node != nullptr && node->ID == id) child.reset();
+  if (node != nullptr && node->ID == id) {
+    ++linkEpoch;
+    child.reset();
+  }
 }
 
 void IDecorator::RemoveChild(const BTNodeRef& node) {
@@ -127,6 +167,8 @@ std::vector<BTNodeRef> IDecorator::GetChildren() const {
   if (child.expired()) return {};
   return {child};
 }
+
+const BTNodeRef* IDecorator::ChildLink(std::size_t index) const { return index == 0 ? &child : nullptr; }
 
 void IDecorator::WriteLinks(Core::JsonArchive& archive) const {
   if (const std::shared_ptr<IBTNode> node = child.lock()) WriteLink(archive, *node);

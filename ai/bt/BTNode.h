@@ -11,6 +11,12 @@
 // A tick never calls another node's Tick. `lastStatus` is what the tick before it returned; a node
 // reads it only while it is RUNNING, as the result of the child it descended into.
 //
+// A kind writes its step once, either as Tick (moving `next` itself) or as Decide (naming the
+// move: stay, up to the parent, down to its child at an index, end). The built-in kinds use
+// Decide: the tree's walk then moves over the plain pointers it caches for its own nodes
+// (IBTNode::walk, kept by ai/bt/BTGraph.h) instead of locking weak references at every tick.
+// Tick and Decide of one kind always give the same step.
+//
 // Nodes are held by shared pointers (the tree's node list owns them); every reference from one
 // node to another (parent, children) is weak. Nodes live on the main thread only.
 //
@@ -18,6 +24,7 @@
 // adds its own keys after them. Links are written apart, one {"S": parent ID, "E": child ID} per
 // live child (WriteLinks).
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,10 +50,37 @@ class IBTNode;
 // A weak reference to a node: every link between nodes is one.
 using BTNodeRef = std::weak_ptr<IBTNode>;
 
+// Where one tick sends the walk (IBTNode::Decide).
+struct BTMove {
+  enum Kind : u8 {
+    Stay,  // next unchanged: the same node again
+    Up,    // next := the parent
+    Down,  // next := the child at `child` (a decorator's only child is 0)
+    End,   // next := empty
+  };
+  Kind kind = Stay;  // the move
+  u32 child = 0;     // the child's index for Down
+};
+
+// The walk's plain-pointer copy of one node's links. Filled by the tree that owns the node each
+// time a link changed since the last walk; read only by that tree's walk. Not part of the
+// node's state (never copied, never saved).
+struct BTWalkLinks {
+  u64 stamp = 0;                   // which filling of its tree this copy belongs to (0: none)
+  IBTNode* parent = nullptr;       // `parent`, when it names a node of the same tree
+  std::vector<IBTNode*> children;  // the child links in order; null where a link names nothing
+  BTNodeRef self;                  // this node, for the run state the walk leaves behind
+  bool decides = false;            // the kind steps through Decide
+  bool yields = false;             // RUNNING from this node ends the step (BTGraph::ShouldYield)
+};
+
 class IBTNode {
 public:
   // The ID of a node the tree has not numbered yet.
   static constexpr i32 kNoID = -1;
+  // Grows at every link change made through the nodes' and the trees' own functions; a tree's
+  // walk refills its BTWalkLinks when it moved. Main thread only.
+  static inline u64 linkEpoch = 0;
 
   std::string name;        // the kind's display name, also its catalogue key ("Wait", "Selector", ...)
   i32 ID = kNoID;          // identity within the tree; set by the tree or read from the file
@@ -54,6 +88,7 @@ public:
   i32 POSY = 0;            // place in the editor's node graph; orders a composite's children
   BTStatus status = IDLE;  // run state; survives between steps
   BTNodeRef parent;        // empty for the root and for unlinked nodes
+  BTWalkLinks walk;        // the walk's cache of the links (see BTWalkLinks)
 
   // A node of the kind named `kindName`, at 0, 0, IDLE, without links or ID.
   explicit IBTNode(std::string kindName);
@@ -66,7 +101,15 @@ public:
   // Composites order their children by POSY; other nodes do nothing.
   virtual void SortChildren();
   // One step of the node (see the file note); `entity` and `dt` (seconds) pass through unchanged.
-  virtual int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) = 0;
+  // By default: Decide, then `next` moved as it says.
+  virtual int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt);
+  // The same step as a move (see the file note). By default: IDLE, Stay (a kind that writes
+  // Tick instead never has it called while Decides is false).
+  virtual int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt);
+  // Whether the kind writes its step as Decide (the walk then calls Decide rather than Tick).
+  virtual bool Decides() const { return false; }
+  // The child link at `index` (a decorator's child is 0), or null.
+  virtual const BTNodeRef* ChildLink(std::size_t index) const;
   // Adds (composite) or sets (decorator) a child.
   virtual void AddChild(const BTNodeRef& child) = 0;
   // Removes the child whose ID is `id`.
@@ -89,6 +132,17 @@ public:
 protected:
   // Ascends: next := the parent reference; returns `result`.
   int Ascend(int result, BTNodeRef& next) const;
+  // Ascends as a move; returns `result`.
+  static int Up(int result, BTMove& move) {
+    move.kind = BTMove::Up;
+    return result;
+  }
+  // Descends into the child at `index` as a move; returns RUNNING.
+  static int Down(BTMove& move, u32 index) {
+    move.kind = BTMove::Down;
+    move.child = index;
+    return RUNNING;
+  }
   // How warnings about this node name it: Node "Wait" (ID 3).
   std::string Describe() const;
   // Writes one link object {"S": this node's ID, "E": child's ID}.
@@ -113,6 +167,7 @@ public:
   void RemoveChild(i32 id) override;
   void RemoveChild(const BTNodeRef& node) override;
   std::vector<BTNodeRef> GetChildren() const override;
+  const BTNodeRef* ChildLink(std::size_t index) const override;
   void WriteLinks(Core::JsonArchive& archive) const override;
 
   RTTR_ENABLE(IBTNode)
@@ -135,11 +190,15 @@ public:
   void RemoveChild(const BTNodeRef& node) override;
   // The child when it can be locked, else nothing.
   std::vector<BTNodeRef> GetChildren() const override;
+  // Index 0: the child reference (even when empty).
+  const BTNodeRef* ChildLink(std::size_t index) const override;
   void WriteLinks(Core::JsonArchive& archive) const override;
 
 protected:
   // Descends: next := the child reference, even when empty (the walk then ends); returns RUNNING.
   int Descend(BTNodeRef& next) const;
+  // Descends into the child as a move (an empty child ends the walk); returns RUNNING.
+  static int Down(BTMove& move) { return IBTNode::Down(move, 0); }
 
   RTTR_ENABLE(IBTNode)
 };

@@ -57,9 +57,7 @@ private:
   void WarnOnce(const std::string& what);
 
   bool m_Warned = false;  // a bad result or a C# exception has been logged for this node
-  // The arguments of AIUpdate and AIExit live in the node rather than in the calling frame: with
-  // them on the native stack, Mono's unwinding of an exception thrown by the script aborted the
-  // process (seen under AddressSanitizer).
+  // The arguments of AIUpdate and AIExit (the runtime reads them through pointers during the call).
   f32 m_Dt = 0.0f;
   i32 m_Final = 0;
 };

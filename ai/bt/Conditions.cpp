@@ -157,16 +157,16 @@ bool EvaluateCondition(const Blackboard* blackboard, const ConditionParts& parts
 ConditionalNode::ConditionalNode(std::weak_ptr<Blackboard> board)
     : IDecorator("Conditional"), blackboard(std::move(board)) {}
 
-int ConditionalNode::Tick(int lastStatus, BTNodeRef& next, u64 /*entity*/, f32 /*dt*/) {
+int ConditionalNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
   if (!HasChild()) return IDLE;
   if (status == IDLE) {
     SplitCondition(condition, parts);
-    if (!Holds(blackboard, parts)) return Ascend(FAILURE, next);
+    if (!Holds(blackboard, parts)) return Up(FAILURE, move);
     status = RUNNING;
-    return Descend(next);
+    return Down(move);
   }
   status = IDLE;
-  return Ascend(lastStatus, next);
+  return Up(lastStatus, move);
 }
 
 std::shared_ptr<IBTNode> ConditionalNode::CloneNew() const { return std::make_shared<ConditionalNode>(blackboard); }
@@ -187,28 +187,28 @@ void ConditionalNode::ReadJson(Core::JsonArchive& archive, const rapidjson::Valu
 ConditionalLoopNode::ConditionalLoopNode(std::weak_ptr<Blackboard> board)
     : IDecorator("ConditionalLoop"), blackboard(std::move(board)) {}
 
-int ConditionalLoopNode::Tick(int lastStatus, BTNodeRef& next, u64 /*entity*/, f32 /*dt*/) {
+int ConditionalLoopNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
   if (!HasChild()) return IDLE;
   if (status == IDLE) {
     SplitCondition(condition, parts);
     runCounter = 1;
     if (limit != 0 && Holds(blackboard, parts)) {
       status = RUNNING;
-      return Descend(next);
+      return Down(move);
     }
-    return Ascend(FAILURE, next);
+    return Up(FAILURE, move);
   }
   if (lastStatus == SUCCESS) {
     const bool holds = Holds(blackboard, parts);
     const u16 runs = runCounter;
     runCounter = static_cast<u16>(runs + 1);
-    if (runs < limit && holds) return Descend(next);
+    if (runs < limit && holds) return Down(move);
     status = IDLE;
-    return Ascend(runs >= limit ? FAILURE : SUCCESS, next);
+    return Up(runs >= limit ? FAILURE : SUCCESS, move);
   }
   // The child failed (or returned no result).
   status = IDLE;
-  return Ascend(FAILURE, next);
+  return Up(FAILURE, move);
 }
 
 std::shared_ptr<IBTNode> ConditionalLoopNode::CloneNew() const {

@@ -58,7 +58,8 @@ public:
 
   // A node reading `board`.
   explicit ConditionalNode(std::weak_ptr<Blackboard> board);
-  int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) override;
+  int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
+  bool Decides() const override { return true; }
   // A new node on the same blackboard with an empty condition.
   std::shared_ptr<IBTNode> CloneNew() const override;
   // Base keys, then "condition".
@@ -87,7 +88,8 @@ public:
 
   // A node reading `board`.
   explicit ConditionalLoopNode(std::weak_ptr<Blackboard> board);
-  int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) override;
+  int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
+  bool Decides() const override { return true; }
   // A new node on the same blackboard with an empty condition and the default limit.
   std::shared_ptr<IBTNode> CloneNew() const override;
   // Base keys, then "condition".

@@ -12,20 +12,19 @@ namespace Quor::AI {
 
 SelectorNode::SelectorNode() : IComposite("Selector") {}
 
-int SelectorNode::Tick(int lastStatus, BTNodeRef& next, u64 /*entity*/, f32 /*dt*/) {
+int SelectorNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
   if (children.empty()) return IDLE;
   if (status == IDLE) {
     status = RUNNING;
     cursor = 0;
   } else if (lastStatus != FAILURE) {
     status = IDLE;
-    return Ascend(SUCCESS, next);
+    return Up(SUCCESS, move);
   } else if (cursor >= children.size()) {
     status = IDLE;
-    return Ascend(FAILURE, next);
+    return Up(FAILURE, move);
   }
-  next = children[cursor++];
-  return RUNNING;
+  return IBTNode::Down(move, static_cast<u32>(cursor++));
 }
 
 std::shared_ptr<IBTNode> SelectorNode::CloneNew() const { return std::make_shared<SelectorNode>(); }
@@ -34,20 +33,19 @@ std::shared_ptr<IBTNode> SelectorNode::CloneNew() const { return std::make_share
 
 SequenceNode::SequenceNode() : IComposite("Sequence") {}
 
-int SequenceNode::Tick(int lastStatus, BTNodeRef& next, u64 /*entity*/, f32 /*dt*/) {
+int SequenceNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
   if (children.empty()) return IDLE;
   if (status == IDLE) {
     status = RUNNING;
     cursor = 0;
   } else if (lastStatus != SUCCESS) {
     status = IDLE;
-    return Ascend(FAILURE, next);
+    return Up(FAILURE, move);
   } else if (cursor >= children.size()) {
     status = IDLE;
-    return Ascend(SUCCESS, next);
+    return Up(SUCCESS, move);
   }
-  next = children[cursor++];
-  return RUNNING;
+  return IBTNode::Down(move, static_cast<u32>(cursor++));
 }
 
 std::shared_ptr<IBTNode> SequenceNode::CloneNew() const { return std::make_shared<SequenceNode>(); }
@@ -56,13 +54,13 @@ std::shared_ptr<IBTNode> SequenceNode::CloneNew() const { return std::make_share
 
 RootNode::RootNode() : IDecorator("Root") {}
 
-int RootNode::Tick(int lastStatus, BTNodeRef& next, u64 /*entity*/, f32 /*dt*/) {
+int RootNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
   if (status == IDLE) {
     status = RUNNING;
-    return Descend(next);
+    return Down(move);
   }
   status = IDLE;
-  next.reset();
+  move.kind = BTMove::End;
   return lastStatus;
 }
 
@@ -72,13 +70,13 @@ std::shared_ptr<IBTNode> RootNode::CloneNew() const { return std::make_shared<Ro
 
 InverterNode::InverterNode() : IDecorator("Inverter") {}
 
-int InverterNode::Tick(int lastStatus, BTNodeRef& next, u64 /*entity*/, f32 /*dt*/) {
+int InverterNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
   if (status == IDLE) {
     status = RUNNING;
-    return Descend(next);
+    return Down(move);
   }
   status = IDLE;
-  return Ascend(lastStatus == FAILURE ? SUCCESS : FAILURE, next);
+  return Up(lastStatus == FAILURE ? SUCCESS : FAILURE, move);
 }
 
 std::shared_ptr<IBTNode> InverterNode::CloneNew() const { return std::make_shared<InverterNode>(); }
@@ -87,22 +85,22 @@ std::shared_ptr<IBTNode> InverterNode::CloneNew() const { return std::make_share
 
 WaitNode::WaitNode() : IDecorator("Wait") {}
 
-int WaitNode::Tick(int lastStatus, BTNodeRef& next, u64 /*entity*/, f32 dt) {
+int WaitNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 dt) {
   if (status == IDLE) {
     status = RUNNING;
     elapsed = dt;
     done = dt > WaitTime;
-    if (done) Descend(next);
+    if (done) Down(move);
     return RUNNING;
   }
   elapsed += dt;
   if (done) {
     status = IDLE;
-    return Ascend(lastStatus, next);
+    return Up(lastStatus, move);
   }
   if (elapsed > WaitTime) {
     done = true;
-    return Descend(next);
+    return Down(move);
   }
   return RUNNING;
 }
@@ -124,7 +122,7 @@ void WaitNode::ReadJson(Core::JsonArchive& archive, const rapidjson::Value& obje
 
 RepeaterNode::RepeaterNode() : IDecorator("Repeater") {}
 
-int RepeaterNode::Tick(int lastStatus, BTNodeRef& next, u64 /*entity*/, f32 /*dt*/) {
+int RepeaterNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
   if (!HasChild()) return IDLE;
   if (status == IDLE) {
     remaining = count;
@@ -133,20 +131,20 @@ int RepeaterNode::Tick(int lastStatus, BTNodeRef& next, u64 /*entity*/, f32 /*dt
       if (count == 0) return RUNNING;  // the child never runs; the next tick ascends
       remaining = static_cast<u16>(count - 1);
     }
-    return Descend(next);
+    return Down(move);
   }
   if (tillfail && lastStatus == FAILURE) {
     status = IDLE;
-    return Ascend(FAILURE, next);
+    return Up(FAILURE, move);
   }
   if (!forever) {
     if (remaining == 0) {
       status = IDLE;
-      return Ascend(SUCCESS, next);
+      return Up(SUCCESS, move);
     }
     --remaining;
   }
-  return Descend(next);
+  return Down(move);
 }
 
 std::shared_ptr<IBTNode> RepeaterNode::CloneNew() const { return std::make_shared<RepeaterNode>(); }
@@ -190,15 +188,15 @@ int ChanceNode::Roll() {
   return std::uniform_int_distribution<int>(0, 99)(generator);
 }
 
-int ChanceNode::Tick(int lastStatus, BTNodeRef& next, u64 /*entity*/, f32 /*dt*/) {
+int ChanceNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
   if (!HasChild()) return IDLE;
   if (status == IDLE) {
-    if (Roll() >= percentage) return Ascend(FAILURE, next);
+    if (Roll() >= percentage) return Up(FAILURE, move);
     status = RUNNING;
-    return Descend(next);
+    return Down(move);
   }
   status = IDLE;
-  return Ascend(lastStatus, next);
+  return Up(lastStatus, move);
 }
 
 std::shared_ptr<IBTNode> ChanceNode::CloneNew() const { return std::make_shared<ChanceNode>(); }
@@ -217,14 +215,14 @@ void ChanceNode::ReadJson(Core::JsonArchive& archive, const rapidjson::Value& ob
 
 ForceSuccessNode::ForceSuccessNode() : IDecorator("ForceSuccess") {}
 
-int ForceSuccessNode::Tick(int /*lastStatus*/, BTNodeRef& next, u64 /*entity*/, f32 /*dt*/) {
+int ForceSuccessNode::Decide(int /*lastStatus*/, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
   if (!HasChild()) return IDLE;
   if (status == IDLE) {
     status = RUNNING;
-    return Descend(next);
+    return Down(move);
   }
   status = IDLE;
-  return Ascend(SUCCESS, next);
+  return Up(SUCCESS, move);
 }
 
 std::shared_ptr<IBTNode> ForceSuccessNode::CloneNew() const { return std::make_shared<ForceSuccessNode>(); }

@@ -22,7 +22,8 @@ public:
   std::size_t cursor = 0;  // position of the next child to try; set at each entry
 
   SelectorNode();
-  int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) override;
+  int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
+  bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
 
   RTTR_ENABLE(IComposite)
@@ -35,7 +36,8 @@ public:
   std::size_t cursor = 0;  // position of the next child to run; set at each entry
 
   SequenceNode();
-  int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) override;
+  int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
+  bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
 
   RTTR_ENABLE(IComposite)
@@ -46,7 +48,8 @@ public:
 class RootNode final : public IDecorator {
 public:
   RootNode();
-  int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) override;
+  int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
+  bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
 
   RTTR_ENABLE(IDecorator)
@@ -57,7 +60,8 @@ public:
 class InverterNode final : public IDecorator {
 public:
   InverterNode();
-  int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) override;
+  int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
+  bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
 
   RTTR_ENABLE(IDecorator)
@@ -73,7 +77,8 @@ public:
   f32 WaitTime = 0.0f;  // seconds to wait
 
   WaitNode();
-  int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) override;
+  int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
+  bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
   // Base keys, then "WaitTime" (a number).
   void WriteJson(Core::JsonArchive& archive) const override;
@@ -95,7 +100,8 @@ public:
   bool tillfail = false;  // a failing child ends the node with FAILURE (file only, not reflected)
 
   RepeaterNode();
-  int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) override;
+  int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
+  bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
   // Base keys, then "count" (unsigned), "forever", "tillfail".
   void WriteJson(Core::JsonArchive& archive) const override;
@@ -114,7 +120,8 @@ public:
   i32 percentage = 100;  // chance of running the child, per cent
 
   ChanceNode();
-  int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) override;
+  int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
+  bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
   // Base keys, then "Chance" (the percentage).
   void WriteJson(Core::JsonArchive& archive) const override;
@@ -134,7 +141,8 @@ public:
 class ForceSuccessNode final : public IDecorator {
 public:
   ForceSuccessNode();
-  int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) override;
+  int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
+  bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
 
   RTTR_ENABLE(IDecorator)

@@ -278,6 +278,33 @@ TEST_F(BTGraphTest, ASequenceOfTwoTasksRunsOverThreeStepsThenStops) {
   EXPECT_EQ(Step(graph), 0u);
 }
 
+TEST_F(BTGraphTest, LinksEditedBetweenStepsAreWalkedInTheNextStepAndARemovedNextEndsTheWalk) {
+  BTGraph graph;
+  Read(graph, Tree(10,
+                   {Node(0, "Root"), Node(1, "Repeater", ", \"count\": 0, \"forever\": true"), Node(2, "Sequence"),
+                    Node(3, "Two")},
+                   {{0, 1}, {1, 2}, {2, 3}}));
+  graph.Start(5);
+  EXPECT_EQ(Step(graph), 2u);  // Root, Repeater descends (yield)
+  EXPECT_EQ(Step(graph), 2u);  // Sequence, Two enters (yield)
+  EXPECT_EQ(Step(graph), 3u);  // Two succeeds, Sequence succeeds, Repeater descends again
+  EXPECT_EQ(TakeRecord(), (std::vector<std::string>{"Two@5:3", "Two@5:1"}));
+  // The sequence's task is swapped while the walk waits at the sequence.
+  graph.Unlink(2, 3);
+  const std::shared_ptr<IBTNode> fail = graph.AddNode("Fail").lock();
+  ASSERT_NE(fail, nullptr);
+  ASSERT_TRUE(graph.Link(2, fail->ID));
+  EXPECT_EQ(Step(graph), 4u);  // Sequence, Fail, Sequence fails, Repeater descends again
+  EXPECT_EQ(TakeRecord(), std::vector<std::string>{"Fail@5:2"});
+  EXPECT_EQ(graph.next.lock(), graph.FindNode(2));
+  EXPECT_EQ(graph.current.lock(), graph.FindNode(1));
+  // The node the walk would tick next is removed: the walk ends.
+  graph.RemoveNode(2);
+  EXPECT_EQ(Step(graph), 0u);
+  EXPECT_FALSE(graph.running);
+  EXPECT_TRUE(TakeRecord().empty());
+}
+
 TEST_F(BTGraphTest, AWaitDescendsInTheStepItsTimeIsOverAndItsChildStartsInTheNext) {
   BTGraph graph;
   Read(graph, Tree(10, {Node(0, "Root"), Node(1, "Wait", ", \"WaitTime\": 0.5"), Node(2, "Run")}, {{0, 1}, {1, 2}}));

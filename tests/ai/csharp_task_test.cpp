@@ -123,10 +123,20 @@ TEST_F(CSharpTaskTest, ZeroEntersAgainAtOnceWithANewGameObjOfTheBoundEntity) {
 TEST_F(CSharpTaskTest, AResultThatIsNoStatusAndAnExceptionCountAsFailureLoggedOnce) {
   struct Case {
     const char* cls;
-    int steps;          // steps until the walk has ended
-    const char* calls;  // enters/updates/exits then
+    int steps;           // steps until the walk has ended
+    const char* calls;   // enters/updates/exits then
+    const char* thrown;  // what the exception's logged text holds; "" for none
+    const char* frame;   // a frame of its stack in that text
   };
-  const Case cases[] = {{"BadResultTask", 2, "1/1/1"}, {"EnterThrowingTask", 1, "1/0/1"}};
+  // The exceptions from AIUpdate(float) come through a frame with a parameter: their text, the
+  // stack included, is logged without upsetting the runtime; a null dereference's too.
+  const char* update = "at Quor.CountingTask.AIUpdate (System.Single dt)";
+  const Case cases[] = {
+      {"BadResultTask", 2, "1/1/1", "", ""},
+      {"EnterThrowingTask", 1, "1/0/1", "System.InvalidOperationException: no way in",
+       "at Quor.EnterThrowingTask.AIEnter ()"},
+      {"UpdateThrowingTask", 2, "1/0/1", "System.Exception: no way on", update},
+      {"UpdateNullTask", 2, "1/0/1", "System.NullReferenceException", update}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cls);
     Support::LogCapture log;
@@ -140,8 +150,14 @@ TEST_F(CSharpTaskTest, AResultThatIsNoStatusAndAnExceptionCountAsFailureLoggedOn
     EXPECT_FALSE(graph.running);
     EXPECT_EQ(graph.lastStatus, FAILURE);
     int warnings = 0;
-    for (const std::string& line : log.Lines()) warnings += line.find("counted as FAILURE") != std::string::npos;
+    int thrown = 0;
+    for (const std::string& line : log.Lines()) {
+      warnings += line.find("counted as FAILURE") != std::string::npos;
+      thrown += *c.thrown != '\0' && line.find(c.thrown) != std::string::npos &&
+                line.find(c.frame) != std::string::npos;
+    }
     EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(thrown, *c.thrown != '\0' ? 1 : 0);
   }
 }
 
