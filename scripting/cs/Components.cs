@@ -3,7 +3,8 @@
 // the component through the entity table at every call, so a wrapper kept in a field stays right
 // when its entity changes archetype or the scene is saved and loaded, and one whose entity or
 // component is gone gives zero values. The null wrapper (no entity, or the entity lacked the
-// component when it was asked for) holds 0 in both. Transform is in Transform.cs.
+// component when it was asked for) holds 0 in both. Transform, Rigidbody, SpringJoint and
+// AudioSource have files of their own.
 using System;
 
 namespace Quor
@@ -21,12 +22,10 @@ namespace Quor
         public ulong ID { get { return _id; } }
     }
 
-    public class Rigidbody : Component { }
     public class MeshRenderer : Component { }
     public class Camera : Component { }
     public class Line : Component { }
     public class Light : Component { }
-    public class SpringJoint : Component { }
     public class Animator : Component { }
     public class UIElement : Component { }
     public class UIText : Component { }
@@ -36,12 +35,4 @@ namespace Quor
     public class UIButton : Component { }
     public class UICheckbox : Component { }
     public class UISlider : Component { }
-
-    public class AudioSource : Component
-    {
-        internal string _clip;
-
-        // The clip name of the first sound slot when the wrapper was made.
-        public string clip { get { return _clip; } }
-    }
 }
