@@ -26,13 +26,6 @@ namespace Quor
     public class Camera : Component { }
     public class Line : Component { }
     public class Light : Component { }
-    public class Animator : Component { }
-    public class UIElement : Component { }
-    public class UIText : Component { }
-    public class AIBTree : Component { }
     public class ParticleEmitter : Component { }
     public class CatmullRomSpline3D : Component { }
-    public class UIButton : Component { }
-    public class UICheckbox : Component { }
-    public class UISlider : Component { }
 }
