@@ -3,8 +3,7 @@
 // the component through the entity table at every call, so a wrapper kept in a field stays right
 // when its entity changes archetype or the scene is saved and loaded, and one whose entity or
 // component is gone gives zero values. The null wrapper (no entity, or the entity lacked the
-// component when it was asked for) holds 0 in both. Transform, Rigidbody, SpringJoint and
-// AudioSource have files of their own.
+// component when it was asked for) holds 0 in both. Each wrapper class has a file of its own.
 using System;
 
 namespace Quor
@@ -21,11 +20,4 @@ namespace Quor
         // The viewed entity's id; 0 for the null wrapper.
         public ulong ID { get { return _id; } }
     }
-
-    public class MeshRenderer : Component { }
-    public class Camera : Component { }
-    public class Line : Component { }
-    public class Light : Component { }
-    public class ParticleEmitter : Component { }
-    public class CatmullRomSpline3D : Component { }
 }
