@@ -3,18 +3,21 @@
 // bare with mono_add_internal_call, and a C++ virtual call loop for scale. Then the engine's own
 // Transform calls: a C# loop setting and getting an entity's position through the wrapper
 // (the id resolved through the entity table, the Vector3 read or made by its cached fields),
-// beside the same set and get made natively. Items are calls.
+// beside the same set and get made natively; a Rigidbody's velocity (no live body: the stored
+// field) and an AudioSource clip's volume by name, set and got the same way. Items are calls.
 #include <benchmark/benchmark.h>
 #include <mono/metadata/loader.h>
 
 #include <filesystem>
 #include <memory>
 
+#include "audio/AudioSource.h"
 #include "ecs/EcsContext.h"
 #include "ecs/World.h"
 #include "engine/Engine.h"
 #include "scene/Hierarchy.h"
 #include "scene/SceneReflection.h"
+#include "physics/Rigidbody.h"
 #include "scene/Transform.h"
 #include "scripting/MonoWrapper.h"
 #include "scripting/Script.h"
@@ -34,6 +37,10 @@ struct ScriptBench {
   MonoMethod* bare = nullptr;
   MonoMethod* setPosition = nullptr;
   MonoMethod* getPosition = nullptr;
+  MonoMethod* setVelocity = nullptr;
+  MonoMethod* getVelocity = nullptr;
+  MonoMethod* setClipVolume = nullptr;
+  MonoMethod* getClipVolume = nullptr;
   std::unique_ptr<Zolt::EcsContext> context;
   u64 entity = 0;
 
@@ -55,6 +62,10 @@ struct ScriptBench {
     bare = mono_class_get_method_from_name(calls, "LoopBare", 1);
     setPosition = mono_class_get_method_from_name(calls, "LoopSetPosition", 2);
     getPosition = mono_class_get_method_from_name(calls, "LoopGetPosition", 2);
+    setVelocity = mono_class_get_method_from_name(calls, "LoopSetVelocity", 2);
+    getVelocity = mono_class_get_method_from_name(calls, "LoopGetVelocity", 2);
+    setClipVolume = mono_class_get_method_from_name(calls, "LoopSetClipVolume", 2);
+    getClipVolume = mono_class_get_method_from_name(calls, "LoopGetClipVolume", 2);
 
     Quor::RegisterSceneReflection();
     Quor::RegisterScriptReflection();
@@ -68,6 +79,14 @@ struct ScriptBench {
     if (Zolt::Archetype* base = world->entityManager.GetBaseArchetype()) {
       entity = base->CreateEntity(0);
       Zolt::World::AddComponent<Quor::Transform>(world, entity);
+      Zolt::World::AddComponent<Quor::Rigidbody>(world, entity);
+      Zolt::World::AddComponent<Quor::AudioSource>(world, entity);
+      if (Quor::AudioSource* source = Zolt::World::GetComponent<Quor::AudioSource>(world, entity)) {
+        source->sounds.resize(3);
+        source->sounds[0].clipName = "music";
+        source->sounds[1].clipName = "steps";
+        source->sounds[2].clipName = "clip";  // found after two other names, as in a real source
+      }
     }
   }
 };
@@ -106,6 +125,10 @@ void RunEntityLoop(benchmark::State& state, MonoMethod* loop) {
 
 void BM_TransformSetPositionFromScript(benchmark::State& state) { RunEntityLoop(state, Bench().setPosition); }
 void BM_TransformGetPositionFromScript(benchmark::State& state) { RunEntityLoop(state, Bench().getPosition); }
+void BM_RigidbodySetVelocityFromScript(benchmark::State& state) { RunEntityLoop(state, Bench().setVelocity); }
+void BM_RigidbodyGetVelocityFromScript(benchmark::State& state) { RunEntityLoop(state, Bench().getVelocity); }
+void BM_AudioSourceSetClipVolumeFromScript(benchmark::State& state) { RunEntityLoop(state, Bench().setClipVolume); }
+void BM_AudioSourceGetClipVolumeFromScript(benchmark::State& state) { RunEntityLoop(state, Bench().getClipVolume); }
 
 // The same set and get made natively: the component looked up by id each time, as a call does.
 void BM_TransformSetPositionNative(benchmark::State& state) {
@@ -170,6 +193,10 @@ BENCHMARK(BM_InternalCallGuarded);
 BENCHMARK(BM_InternalCallBare);
 BENCHMARK(BM_TransformSetPositionFromScript);
 BENCHMARK(BM_TransformGetPositionFromScript);
+BENCHMARK(BM_RigidbodySetVelocityFromScript);
+BENCHMARK(BM_RigidbodyGetVelocityFromScript);
+BENCHMARK(BM_AudioSourceSetClipVolumeFromScript);
+BENCHMARK(BM_AudioSourceGetClipVolumeFromScript);
 BENCHMARK(BM_TransformSetPositionNative);
 BENCHMARK(BM_TransformGetPositionNative);
 BENCHMARK(BM_CppVirtualCall);

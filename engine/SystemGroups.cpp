@@ -105,6 +105,11 @@ Quor::ScriptingLink ScriptingLinkOf(Zolt::SystemList& list, QuorEngine& engine) 
   link.showCursor = [&engine](bool show) {
     if (engine.window != nullptr) engine.window->ShowCursor(show);
   };
+  link.setFullscreen = [&engine](bool on) {
+    if (engine.window != nullptr) engine.window->SetFullscreen(on);
+  };
+  link.fullscreen = [&engine] { return engine.window != nullptr && engine.window->IsFullscreen(); };
+  link.audioSettings = &engine.audioSettings;
   return link;
 }
 

@@ -1,6 +1,6 @@
 // What the scripting subsystem takes from the engine: the world the scripts act on, the scene
-// manager's play flags and the live engine state the C# API reads (input, times, layers, the
-// cursor). The engine fills one link when it builds the scripting systems; ScriptingSystem::Init
+// manager (its play flags, and the scene switches scripts ask for) and the live engine state the
+// C# API reads (input, times, layers, the cursor, full screen, the audio settings). The engine fills one link when it builds the scripting systems; ScriptingSystem::Init
 // installs it as the process's link, which the internal calls read
 // (they are free functions the runtime calls). A link left empty reads as no world (the calls
 // then find no entity) and the editor hidden.
@@ -14,6 +14,7 @@
 
 class IInput;
 class SceneManager;
+struct AudioSettings;
 
 namespace Zolt {
 class World;
@@ -24,7 +25,7 @@ namespace Quor {
 struct ScriptingLink {
   Zolt::World* world = nullptr;               // the world the scripts' entities live in
   std::function<bool()> editorShown;          // Config "Editor" right now (the editor is shown)
-  const SceneManager* sceneManager = nullptr;  // the play flags (playing, paused, stepping, switching)
+  SceneManager* sceneManager = nullptr;        // the play flags (playing, paused, stepping, switching)
   std::function<IInput*()> input;              // the window's input (null without a window)
   const f32* deltaTime = nullptr;              // the frame delta, seconds, scaled by the time scale
   const f32* fixedDeltaTime = nullptr;         // the fixed step, seconds (1 / steps per second)
@@ -32,6 +33,9 @@ struct ScriptingLink {
   const std::map<u8, std::string>* layerNames = nullptr;               // layer index -> name
   const std::unordered_map<std::string, u8>* layerIndices = nullptr;   // layer name -> index
   std::function<void(bool)> showCursor;        // shows or hides the window's cursor
+  std::function<void(bool)> setFullscreen;     // switches the window to full screen or back
+  std::function<bool()> fullscreen;            // the window is full screen
+  AudioSettings* audioSettings = nullptr;      // the engine's volumes and mutes ("Audio.ini")
 
   // The flag, false when its function is not set.
   bool EditorShown() const { return editorShown && editorShown(); }

@@ -25,8 +25,7 @@
 // 3. Register it with AddInternalCall<&Function>("Name_Internal", "Class") in the class's
 //    registration function, in the order of the class's table:
 //    - classes whose components live at or below scripting (scene, graphics, physics, audio):
-//      scripting/api/<Class>Calls.cpp defines Register<Class>Calls (and its empty body leaves
-//      PendingCalls.cpp);
+//      scripting/api/<Class>Calls.cpp defines Register<Class>Calls;
 //    - classes of the subsystems above scripting (Animator: animation; AIBTree: ai; UIText,
 //      UIElement, UIButton, UICheckbox, UISlider: ui), which scripting cannot include: the
 //      subsystem writes the functions in its own folder (it may include this header,

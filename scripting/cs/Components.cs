@@ -3,8 +3,7 @@
 // the component through the entity table at every call, so a wrapper kept in a field stays right
 // when its entity changes archetype or the scene is saved and loaded, and one whose entity or
 // component is gone gives zero values. The null wrapper (no entity, or the entity lacked the
-// component when it was asked for) holds 0 in both. Transform, MeshRenderer, Light, Camera,
-// Line, ParticleEmitter and CatmullRomSpline3D have files of their own.
+// component when it was asked for) holds 0 in both. Each wrapper class has a file of its own.
 using System;
 
 namespace Quor
@@ -20,16 +19,5 @@ namespace Quor
         public bool IsValid { get { return _id != 0; } }
         // The viewed entity's id; 0 for the null wrapper.
         public ulong ID { get { return _id; } }
-    }
-
-    public class Rigidbody : Component { }
-    public class SpringJoint : Component { }
-
-    public class AudioSource : Component
-    {
-        internal string _clip;
-
-        // The clip name of the first sound slot when the wrapper was made.
-        public string clip { get { return _clip; } }
     }
 }

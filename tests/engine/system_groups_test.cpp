@@ -1,7 +1,8 @@
 // The system groups as the engine's start-up builds them: the 21 systems in order with their
 // classes, display names and timing names, the fixed range [0, 7), two separate parenting
 // systems, how often each system runs in frames of 0 and 2 fixed steps, and what the systems
-// are given (the world, the window, the links).
+// are given (the world, the window, the links: the scripts' reach the scene manager, the audio
+// settings and the window's full screen).
 #include "engine/SystemGroups.h"
 
 #include <string>
@@ -30,6 +31,7 @@
 #include "scene/MathCurve.h"
 #include "scene/ParentingSystem.h"
 #include "scripting/FixedDTScriptingSystem.h"
+#include "scripting/ScriptingLink.h"
 #include "scripting/ScriptingSystem.h"
 #include "tests/engine/support/FakeWindow.h"
 #include "ui/UISystem.h"
@@ -169,6 +171,19 @@ TEST_F(SystemGroupsTest, TheTreeSystemReadsTheWorldThePauseAndThePlainFixedStep)
   engine->sceneManager.paused = false;
   engine->sceneManager.stepping = false;
   EXPECT_TRUE(trees->Clock().SimulationRuns());
+}
+
+// The C# SceneManager and Settings calls act on the engine's own scene manager, audio settings
+// (which shutdown writes to "Audio.ini") and window.
+TEST_F(SystemGroupsTest, TheScriptsReachTheEnginesSceneManagerAudioSettingsAndFullScreen) {
+  const Quor::ScriptingLink& link = Quor::ScriptLink();
+  EXPECT_EQ(link.sceneManager, &engine->sceneManager);
+  EXPECT_EQ(link.audioSettings, &engine->audioSettings);
+  ASSERT_TRUE(link.setFullscreen && link.fullscreen);
+  EXPECT_FALSE(link.fullscreen());
+  link.setFullscreen(true);
+  EXPECT_TRUE(engine->window->IsFullscreen());
+  EXPECT_TRUE(link.fullscreen());
 }
 
 }  // namespace

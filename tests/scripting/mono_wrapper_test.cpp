@@ -289,8 +289,7 @@ TEST(InternalCalls, TheRegisteredNamesAreExactlyTheEngineSideInternalCallsAndEac
   }
 }
 
-// The whole API: every class with its number of calls, in registration order. Classes whose
-// calls are not built yet register none; once kPending is empty the API is 318 registrations
+// The whole API: every class with its number of calls, in registration order: 318 registrations
 // over 27 classes.
 TEST(InternalCalls, EachClassRegistersItsWholeSetInTheOrderOfTheApi) {
   TestSupport::SharedRuntime();
@@ -301,7 +300,6 @@ TEST(InternalCalls, EachClassRegistersItsWholeSetInTheOrderOfTheApi) {
       {"AIBTree", 12}, {"ParticleEmitter", 7}, {"CatmullRomSpline3D", 4}, {"UIButton", 8},
       {"UICheckbox", 8}, {"UISlider", 16}, {"Debug", 3}, {"Input", 22}, {"Time", 4},
       {"SceneManager", 3}, {"Settings", 14}, {"MonoBehaviour", 37}};
-  const std::set<std::string> kPending = {"Rigidbody", "AudioSource", "SpringJoint", "SceneManager", "Settings"};
   std::vector<std::pair<std::string, std::size_t>> registered;  // class runs in registration order
   for (const Quor::RegisteredCall& call : Quor::RegisteredInternalCalls()) {
     if (call.name.rfind("Quor.", 0) != 0) continue;
@@ -309,18 +307,11 @@ TEST(InternalCalls, EachClassRegistersItsWholeSetInTheOrderOfTheApi) {
     if (registered.empty() || registered.back().first != klass) registered.push_back({klass, 0});
     ++registered.back().second;
   }
-  std::vector<std::pair<std::string, std::size_t>> expected;
+  EXPECT_EQ(registered, api);
   std::size_t total = 0;
-  for (const auto& entry : api) {
-    if (kPending.count(entry.first) != 0) continue;
-    expected.push_back(entry);
-    total += entry.second;
-  }
-  EXPECT_EQ(registered, expected);
-  if (kPending.empty()) {
-    EXPECT_EQ(total, 318u);
-    EXPECT_EQ(expected.size(), 27u);
-  }
+  for (const auto& entry : api) total += entry.second;
+  EXPECT_EQ(total, 318u);
+  EXPECT_EQ(api.size(), 27u);
 }
 
 TEST(InternalCalls, TheValueClassesShareOneAxisGetterAndSetterAndTheQuaternionHasItsOwn) {
