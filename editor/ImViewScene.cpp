@@ -360,16 +360,21 @@ void ImViewScene::DrawGizmo(Vantor::RenderCamera& cam, ImVec2 position, ImVec2 s
     HandleGizmoModeKey(owner->Link().input);
     HandleGizmoToolKeys(owner->Link().input);
   }
-  TakeSnapshot();
   GizmoState& g = Gizmo();
-  if (selection.empty()) {
+  // While a drag runs its entities and their start poses are fixed (the gizmo reads no pivot
+  // then), so the selection is taken again only when it ends.
+  const bool dragging = g.wasUsing && Editor::Gizmo::IsUsing() && !g.dragStart.empty();
+  if (!dragging) TakeSnapshot();
+  if (!dragging && selection.empty()) {
     Editor::Gizmo::Enable(false);
     if (g.wasUsing) FinishDrag();
     g.wasUsing = false;
     return;
   }
   Transform pivot;
-  if (selection.size() == 1) {
+  if (dragging) {
+    pivot = g.dragPivot;
+  } else if (selection.size() == 1) {
     pivot = selection.begin()->second;
   } else {
     Vec3 mean(0.0f, 0.0f, 0.0f);

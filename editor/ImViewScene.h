@@ -127,7 +127,8 @@ public:
   bool Flying() const { return flying; }
 
   u64 editorCamera = 0;                              // framebuffer 1's camera; 0 when none
-  std::unordered_map<u64, Transform> selection;      // this frame's top-most selected transforms
+  std::unordered_map<u64, Transform> selection;      // the top-most selected transforms (taken every
+                                                     // frame but during a drag)
   bool pickingAllowed = false;                       // hovered, and no orbit started this frame
   bool playStarted = false;                          // between FirstPlay and LastStop
   bool flying = false;                               // see Flying
