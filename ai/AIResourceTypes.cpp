@@ -14,7 +14,8 @@ const ResourceTypeEntry kAIBboardResourceType{".bb", "AIBlackboard", true, 1, &M
 void RegisterAIResourceReflection() {
   static std::once_flag once;
   std::call_once(once, [] {
-    rttr::registration::class_<AIBTreeJson>("AIBehaviorTree");
-    rttr::registration::class_<AIBboardJson>("AIBlackboard");
+    using namespace rttr;
+    registration::class_<AIBTreeJson>("AIBehaviorTree").constructor<>()(policy::ctor::as_std_shared_ptr);
+    registration::class_<AIBboardJson>("AIBlackboard").constructor<>()(policy::ctor::as_std_shared_ptr);
   });
 }

@@ -60,6 +60,10 @@ void RegisterEngineReflection() {
   RegisterSettingsReflection();
 }
 
+void InstallScriptCalls() {
+  // Animation (Animator), ai (AIBTree) and ui (the UI classes) install theirs here.
+}
+
 EnginePlatform EnginePlatform::Program() {
   EnginePlatform platform;
   platform.createWindow = [](const WindowProps& props) -> std::unique_ptr<IWindow> {
@@ -108,6 +112,7 @@ bool QuorEngine::Init() {
   // What every later step relies on: the reflected types, the registry that handles and asset
   // references use, the entity check of asset references and the hierarchy steps of the world.
   RegisterEngineReflection();
+  InstallScriptCalls();
   ResourceManager::SetActive(&resourceManager);
   Zolt::World* world = World();
   AssetObj::SetEntityExistsCheck([world](u64 id) { return world->entityManager.EntityExists(id); });

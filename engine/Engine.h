@@ -208,3 +208,9 @@ extern std::unique_ptr<QuorEngine> g_Engine;
 // render components, behaviour-tree nodes, the other subsystems' resource classes, settings);
 // later calls do nothing.
 void RegisterEngineReflection();
+
+// Installs the C# calls of the subsystems above scripting with the scripting host
+// (Quor::InstallClassRegistration, scripting/api/InternalCalls.h): each such subsystem adds its
+// Install<Name>ScriptCalls() here. Runs before the scripting system starts; later calls do the
+// same again.
+void InstallScriptCalls();

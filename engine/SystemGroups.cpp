@@ -73,7 +73,7 @@ void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::FixedDTScriptingSystem>(), "FixedDTScriptingSystem");
   list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(list.world, ClockOf(engine)), "FixedTimeAnimationSystem");
   list.AddSystem(std::make_unique<Quor::AIPathFinder>(PathFinderLinkOf(list, engine)), "AIPathFinder");
-  list.AddSystem(std::make_unique<Quor::AIBTreeSystem>(), "AIBTreeSystem");
+  list.AddSystem(std::make_unique<Quor::AIBTreeSystem>(list.world, ClockOf(engine)), "AIBTreeSystem");
   list.AddSystem(std::make_unique<Quor::ParticleSystem>(), "ParticleSystem");
 }
 
@@ -100,6 +100,11 @@ Quor::ScriptingLink ScriptingLinkOf(Zolt::SystemList& list, QuorEngine& engine) 
   link.deltaTime = &engine.deltaTime;
   link.fixedDeltaTime = &engine.fixedDeltaTime;
   link.timeScale = &engine.timeScale;
+  link.layerNames = &engine.generalSettings.Layers;
+  link.layerIndices = &engine.generalSettings.layerIndices;
+  link.showCursor = [&engine](bool show) {
+    if (engine.window != nullptr) engine.window->ShowCursor(show);
+  };
   return link;
 }
 

@@ -188,6 +188,8 @@ MonoObject* MakeQuaternion(const Core::Math::Quaternion& q) {
 MonoObject* MakeWrapper(const char* wrapperClass, u64 id) {
   MonoObject* object = MakeObject(wrapperClass);
   SetFieldValue(object, "_id", &id);
+  std::uintptr_t handle = static_cast<std::uintptr_t>(id);  // the component calls' first argument
+  SetFieldValue(object, "native_handle", &handle);
   return object;
 }
 

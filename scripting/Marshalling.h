@@ -9,8 +9,10 @@
 // The classes (and the fields of the engine-side classes the engine names) are looked up once per
 // script domain and kept until the next unload; field names given here are string literals.
 //
-// Wrappers: a component wrapper (Transform, Rigidbody, ...) carries the entity id `_id` and finds
-// its component through the entity table at every call; its `native_handle` is not an address.
+// Wrappers: a component wrapper (Transform, Rigidbody, ...) carries the entity id in `_id` and in
+// `native_handle` (the first argument of its component calls, which find the component through
+// the entity table at every call: scripting/api/ComponentResolver.h); it is never an address.
+// The null wrapper has 0 in both.
 // A value object (Vector2, Vector3, Color) whose `native_handle` is set is a live view
 // (scripting/api/LiveViews.h).
 //
@@ -56,7 +58,8 @@ MonoObject* MakeVector2(const Core::Math::Vec2& v, std::uintptr_t liveToken = 0)
 MonoObject* MakeColor(const Color4& c, std::uintptr_t liveToken = 0);
 // A new Quaternion from the engine's (w, x, y, z) into "_w", "_x", "_y", "_z".
 MonoObject* MakeQuaternion(const Core::Math::Quaternion& q);
-// A new component wrapper of C# class `wrapperClass` viewing entity `id`.
+// A new component wrapper of C# class `wrapperClass` viewing entity `id` (`_id` and
+// `native_handle` both set to it).
 MonoObject* MakeWrapper(const char* wrapperClass, u64 id);
 
 // The components of a value object from C#; false (the output untouched) for a null object.

@@ -6,10 +6,13 @@
 
 #include <rttr/registration>
 
+#include "ai/AIBTree.h"
 #include "ai/bt/Blackboard.h"
 #include "ai/bt/BTNode.h"
+#include "ai/bt/CSharpTask.h"
 #include "ai/bt/Conditions.h"
 #include "ai/bt/ControlNodes.h"
+#include "scripting/MonoInstance.h"
 
 namespace Quor::AI {
 
@@ -44,6 +47,14 @@ void RegisterBTReflection() {
     registration::class_<ConditionalLoopNode>("AI_ConditionalLoopNode")
         .constructor<std::weak_ptr<Blackboard>>()(policy::ctor::as_std_shared_ptr)
         .property("condition", &ConditionalLoopNode::condition);
+
+    MonoWrapper::RegisterScriptValueReflection();
+    registration::class_<CSharpTask>("AI_CSharpTask")
+        .constructor<>()(policy::ctor::as_std_shared_ptr)
+        .property("scriptTask", &CSharpTask::GetScriptTask, &CSharpTask::SetScriptTask)
+        .property("Instance", &CSharpTask::Instance);
+
+    RegisterAIBTreeReflection();
   });
 }
 

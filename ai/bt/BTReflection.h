@@ -6,8 +6,10 @@
 // ("WaitTime"), "AI_RepeaterNode" ("count", "forever"), "AI_ChanceNode" ("percentage"),
 // "AI_ForceSuccessNode", each with a default constructor that returns a shared pointer; and the
 // conditional nodes "AI_ConditionalNode", "AI_ConditionalLoopNode" ("condition"), whose
-// constructor takes the blackboard (a std::weak_ptr<Blackboard>). The tree walk asks the
-// reflection library whether a node's dynamic type derives from ITask.
+// constructor takes the blackboard (a std::weak_ptr<Blackboard>); the C# task "AI_CSharpTask"
+// ("scriptTask" through CSharpTask::SetScriptTask, "Instance"); and the component "AIBTree"
+// (Quor::RegisterAIBTreeReflection). The tree walk asks the reflection library whether a node's
+// dynamic type derives from ITask.
 #pragma once
 
 namespace Quor::AI {

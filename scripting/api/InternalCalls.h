@@ -9,9 +9,33 @@
 // exception never unwinds into the runtime's frames; the call logs an error and returns the zero
 // value of its result instead.
 //
-// Registration functions of classes whose engine parts belong to subsystems above scripting
-// (Animator, AIBTree and the UI classes) run what those subsystems install with
-// InstallClassRegistration; the others are defined in scripting/api/.
+// Adding the calls of a C# class (every class of the API follows this pattern):
+// 1. C# (scripting/cs/, built into every project): on the wrapper class (namespace "Quor", a
+//    Component for a component) declare each call as
+//      [MethodImpl(MethodImplOptions.InternalCall)] static extern R Name_Internal(IntPtr handle, ...);
+//    and wrap it in a public property or method that passes `native_handle` (the entity id).
+// 2. Native: a free function with the matching C signature: IntPtr -> void*, ulong -> u64,
+//    int -> i32, float -> f32, bool -> bool, string -> MonoString*, a class object -> MonoObject*,
+//    `ref` -> MonoObject**, an array -> MonoArray*. Find the component with
+//    ResolveHandle<T>(handle, "Name_Internal") (ComponentResolver.h): null means the null wrapper
+//    or a gone entity, and the call returns its zero value (a fresh object for an object result).
+//    Read value objects with MonoWrapper::ReadVector3 and its siblings, make results with
+//    MonoWrapper::MakeVector3 and the others (Marshalling.h), strings with MonoWrapper::NewString
+//    and ToStdString; warn through "{0}"; never throw.
+// 3. Register it with AddInternalCall<&Function>("Name_Internal", "Class") in the class's
+//    registration function, in the order of the class's table:
+//    - classes whose components live at or below scripting (scene, graphics, physics, audio):
+//      scripting/api/<Class>Calls.cpp defines Register<Class>Calls (and its empty body leaves
+//      PendingCalls.cpp);
+//    - classes of the subsystems above scripting (Animator: animation; AIBTree: ai; UIText,
+//      UIElement, UIButton, UICheckbox, UISlider: ui), which scripting cannot include: the
+//      subsystem writes the functions in its own folder (it may include this header,
+//      ComponentResolver.h and Marshalling.h) and installs them with InstallClassRegistration in
+//      an Install<Name>ScriptCalls() of its own, which the engine's InstallScriptCalls
+//      (engine/Engine.h) calls; the engine runs that before the scripting system starts, and the
+//      scripting tests' shared runtime does too.
+// 4. The name-set test (tests/scripting/mono_wrapper_test.cpp) checks that every C# extern of
+//    namespace "Quor" is registered and resolves to its function, and nothing else is.
 #pragma once
 #include <exception>
 #include <string>

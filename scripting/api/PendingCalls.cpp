@@ -10,13 +10,11 @@ void RegisterMeshRendererCalls() {}
 void RegisterAudioSourceCalls() {}
 void RegisterLightCalls() {}
 void RegisterCameraCalls() {}
-void RegisterTransformCalls() {}
 void RegisterSpringJointCalls() {}
 void RegisterLineCalls() {}
 void RegisterParticleEmitterCalls() {}
 void RegisterCatmullRomSpline3DCalls() {}
 void RegisterSceneManagerCalls() {}
 void RegisterSettingsCalls() {}
-void RegisterMonoBehaviourCalls() {}
 
 }  // namespace Quor

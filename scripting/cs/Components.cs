@@ -1,7 +1,9 @@
 // The component wrappers: each views one component of one entity. A wrapper carries the entity's
-// id; the engine finds the component through the entity table at every call, so a wrapper kept in
-// a field stays right when its entity changes archetype, and one whose entity or component is
-// gone gives zero values. `native_handle` is kept for the engine's use and is not an address.
+// id in `_id` and in `native_handle`, the first argument of its internal calls; the engine finds
+// the component through the entity table at every call, so a wrapper kept in a field stays right
+// when its entity changes archetype or the scene is saved and loaded, and one whose entity or
+// component is gone gives zero values. The null wrapper (no entity, or the entity lacked the
+// component when it was asked for) holds 0 in both. Transform is in Transform.cs.
 using System;
 
 namespace Quor
@@ -19,7 +21,6 @@ namespace Quor
         public ulong ID { get { return _id; } }
     }
 
-    public class Transform : Component { }
     public class Rigidbody : Component { }
     public class MeshRenderer : Component { }
     public class Camera : Component { }

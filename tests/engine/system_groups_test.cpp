@@ -1,7 +1,7 @@
 // The system groups as the engine's start-up builds them: the 21 systems in order with their
 // classes, display names and timing names, the fixed range [0, 7), two separate parenting
 // systems, how often each system runs in frames of 0 and 2 fixed steps, and what the systems
-// are given (the world, the window).
+// are given (the world, the window, the links).
 #include "engine/SystemGroups.h"
 
 #include <string>
@@ -151,6 +151,25 @@ TEST_F(SystemGroupsTest, TheSystemsAreGivenTheWindowAndStartWithTheirFlags) {
                                    debugDraw->drawBroadPhase};
   // The editor's debug options (the Controller tool bar) publish their start values at Init.
   EXPECT_EQ(flags, (std::vector<bool>{true, true, true, false, true, true, false}));
+}
+
+// The behaviour-tree system reads the world, the pause and the plain fixed step: the steps already
+// follow the scaled clock, so the time scale does not reach the step a second time.
+TEST_F(SystemGroupsTest, TheTreeSystemReadsTheWorldThePauseAndThePlainFixedStep) {
+  auto* trees = dynamic_cast<Quor::AIBTreeSystem*>(list->systems[5].get());
+  ASSERT_NE(trees, nullptr);
+  EXPECT_EQ(trees->World(), engine->World());
+  engine->fixedDeltaTime = 0.02f;
+  engine->timeScale = 0.5f;
+  EXPECT_FLOAT_EQ(trees->Clock().FixedStep(), 0.02f);
+  engine->sceneManager.paused = true;
+  engine->sceneManager.stepping = false;
+  EXPECT_FALSE(trees->Clock().SimulationRuns());
+  engine->sceneManager.stepping = true;
+  EXPECT_TRUE(trees->Clock().SimulationRuns());
+  engine->sceneManager.paused = false;
+  engine->sceneManager.stepping = false;
+  EXPECT_TRUE(trees->Clock().SimulationRuns());
 }
 
 }  // namespace

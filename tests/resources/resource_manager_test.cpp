@@ -520,6 +520,7 @@ TEST_F(ResourceManagerTest, ShutdownUnloadsCountManagedResourcesAndWritesEveryMe
   assets.Write("Assets/Wood.tex", TestSupport::TextureBytes(TestSupport::SmallTexture()));
   AddWithMeta("Assets/Level.scene", 2, 2);
   const u64 tree = AddNew("Assets/Tree.bt");
+  assets.Write("Assets/Tree.bt", R"({"UID": 1, "Nodes": [{"ID": 0, "NAME": "Root", "POSX": 0, "POSY": 0}], "Links": []})");
   assets.Write("Assets/Level.scene.meta", "{\"GUID\": 2, \"Priority\": 2}");
   ResourceHandle handle = ResourceHandle::ConstructFromGUID(texture);
   manager.LoadAllResources(false);

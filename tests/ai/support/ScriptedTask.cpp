@@ -11,10 +11,11 @@ using namespace Quor::AI;
 ScriptedTask::ScriptedTask(std::string label, std::vector<int> results)
     : ITask(std::move(label)), script(std::move(results)) {}
 
-int ScriptedTask::Tick(int /*lastStatus*/, BTNodeRef& next, u64 /*entity*/, f32 /*dt*/) {
+int ScriptedTask::Tick(int /*lastStatus*/, BTNodeRef& next, u64 entity, f32 /*dt*/) {
   if (status == IDLE) ++entries;
   const int result = script.empty() ? SUCCESS : script[std::min<std::size_t>(ticks, script.size() - 1)];
   ++ticks;
+  if (record != nullptr) record->push_back(name + "@" + std::to_string(entity) + ":" + std::to_string(result));
   if (result == RUNNING) {
     status = RUNNING;
     return RUNNING;
@@ -23,7 +24,11 @@ int ScriptedTask::Tick(int /*lastStatus*/, BTNodeRef& next, u64 /*entity*/, f32 
   return Ascend(result, next);
 }
 
-std::shared_ptr<IBTNode> ScriptedTask::CloneNew() const { return std::make_shared<ScriptedTask>(name, script); }
+std::shared_ptr<IBTNode> ScriptedTask::CloneNew() const {
+  auto clone = std::make_shared<ScriptedTask>(name, script);
+  clone->record = record;
+  return clone;
+}
 
 std::shared_ptr<ScriptedTask> Task(std::string label, std::vector<int> results) {
   return std::make_shared<ScriptedTask>(std::move(label), std::move(results));

@@ -16,10 +16,14 @@ public:
   std::vector<int> script;  // results of successive ticks
   int ticks = 0;            // ticks so far
   int entries = 0;          // ticks that started the task from IDLE
+  // When set, every tick of this task and of its clones appends "name@entity:result" (a task
+  // kind registered in the catalogue shows what the trees' clones did).
+  std::shared_ptr<std::vector<std::string>> record;
 
   // A task named `label` (its name field) with the results `results`.
   ScriptedTask(std::string label, std::vector<int> results);
   int Tick(int lastStatus, Quor::AI::BTNodeRef& next, u64 entity, f32 dt) override;
+  // A fresh task with the same name, script and record.
   std::shared_ptr<Quor::AI::IBTNode> CloneNew() const override;
 };
 

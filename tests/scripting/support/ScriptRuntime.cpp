@@ -9,6 +9,7 @@
 #include "ecs/Entity.h"
 #include "ecs/Tags.h"
 #include "ecs/World.h"
+#include "engine/Engine.h"
 #include "scene/Hierarchy.h"
 #include "scene/SceneReflection.h"
 #include "scene/Transform.h"
@@ -65,6 +66,7 @@ bool SharedRuntime() {
   Quor::MonoWrapper::KeepRuntimeForProcess(true);
   Quor::MonoWrapper::SetEngineSourceFolder(EngineSourceFolder());
   if (!Quor::MonoWrapper::StartRuntime()) return false;
+  InstallScriptCalls();  // the upper subsystems' classes, as the engine installs them
   Quor::RegisterInternalCalls();
   Quor::AddInternalCall<&Twice>("Twice", "Probe", "QuorTest");
   Quor::AddInternalCall<&Throws>("Throws", "Probe", "QuorTest");
