@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -192,13 +193,16 @@ TEST_F(EditorWindowTest, TheEditorDrawsOverTheFrameTakesKeysThroughSdlAndKeepsIt
   EXPECT_NE(ini.find("Window=Right,Inspector"), std::string::npos);
 }
 
-// A mouse click through SDL: the pointer warped onto the window point, one frame with the button
-// down (the back-end takes the press from the event), one with it up.
-void ClickAt(QuorEngine& engine, Window& window, ImVec2 at) {
+// A mouse click through SDL: the window raised, the pointer warped onto the window point, one
+// frame with the button down (the back-end takes the press from the event), one with it up.
+// The pointer is the display's, which the other test programs' windows share: true when ImGui
+// saw the mouse on the point in the press frame (else the click went elsewhere and is retried).
+bool ClickAt(QuorEngine& engine, Window& window, ImVec2 at) {
   SDL_Window* native = *window.GetNativeHandle();
+  SDL_RaiseWindow(native);
   SDL_WarpMouseInWindow(native, static_cast<int>(at.x), static_cast<int>(at.y));
-  ASSERT_TRUE(engine.RunFrame());
-  ASSERT_TRUE(engine.RunFrame());
+  for (int i = 0; i < 3; ++i) engine.RunFrame();
+  bool seen = false;
   for (const bool down : {true, false}) {
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -208,9 +212,13 @@ void ClickAt(QuorEngine& engine, Window& window, ImVec2 at) {
     event.button.x = static_cast<int>(at.x);
     event.button.y = static_cast<int>(at.y);
     event.button.windowID = SDL_GetWindowID(native);
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-    ASSERT_TRUE(engine.RunFrame());
+    SDL_PushEvent(&event);
+    engine.RunFrame();
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    if (down) seen = std::fabs(mouse.x - static_cast<float>(static_cast<int>(at.x))) < 1.0f &&
+                     std::fabs(mouse.y - static_cast<float>(static_cast<int>(at.y))) < 1.0f;
   }
+  return seen;
 }
 
 TEST_F(EditorWindowTest, ACubeClickedInTheViewportIsDeletedAndComesBackWithUndo) {
@@ -245,7 +253,9 @@ TEST_F(EditorWindowTest, ACubeClickedInTheViewportIsDeletedAndComesBackWithUndo)
   const int y = static_cast<int>(onCube.y);
   const int withCube = Grey(Picture(), x, y);
 
-  ClickAt(*engine, *window, onCube);
+  bool clicked = false;
+  for (int attempt = 0; attempt < 10 && !clicked; ++attempt) clicked = ClickAt(*engine, *window, onCube);
+  ASSERT_TRUE(clicked) << "the pointer reached the window";
   EXPECT_TRUE(Zolt::World::HasComponent<Tag_Selected>(engine->World(), cube)) << "the click on its pixels picked it";
 
   KeyEvent(SDL_SCANCODE_DELETE, true);
