@@ -2,11 +2,13 @@
 #include "core/FileUtils.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -157,6 +159,31 @@ FileReadResult ReadFileToString(const std::string& path, u64 maxBytes) {
 bool PathExists(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool MovePathNoReplace(const std::string& from, const std::string& to, std::string* problem) {
+  const auto fail = [problem](const std::string& why) {
+    if (problem != nullptr) *problem = why;
+    return false;
+  };
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+    // No such rename here: a second link fails when `to` exists, then the first goes.
+    struct stat status {};
+    if (::lstat(from.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+      if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) == 0) return true;
+        error = errno;
+        ::unlink(to.c_str());
+        return fail(std::string("\"") + from + "\" cannot be removed: " + std::strerror(error));
+      }
+      error = errno;
+    }
+  }
+  if (error == EEXIST || error == ENOTEMPTY) return fail("\"" + to + "\" exists already");
+  if (error == ENOENT && !PathExists(from)) return fail("\"" + from + "\" does not exist");
+  return fail("\"" + from + "\" cannot be moved to \"" + to + "\": " + std::strerror(error));
 }
 
 bool ForEachFileInFolder(const fs::path& folder, const PathCallback& callback) {

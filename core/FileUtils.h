@@ -46,6 +46,11 @@ bool ReadOpenFile(int fd, u64 sizeHint, u64 maxBytes, std::string& text, std::st
 
 // True when anything (a file, a folder, a link, even a dangling one) is at `path`.
 bool PathExists(const std::string& path);
+// Moves the file or folder at `from` to `to` with one rename that never replaces what is at `to`
+// (where the file system cannot rename so, a second link and the removal of the first, for
+// files). False, with nothing changed and `problem` (when given) saying why, when something is at
+// `to`, `from` is missing or the move fails.
+bool MovePathNoReplace(const std::string& from, const std::string& to, std::string* problem = nullptr);
 
 // Calls `callback` for every entry of `folder` that is not a folder (files, links); not recursive.
 // Returns false (and logs) when the folder cannot be walked.

@@ -436,6 +436,10 @@ bool SaveUserFile(const std::string& path, std::string_view text, const FileKind
   const bool exists = ::stat(path.c_str(), &old) == 0;
   struct stat entry {};
   const bool entryExists = ::lstat(path.c_str(), &entry) == 0;
+  if (mode == SaveMode::CreateNew && entryExists) {
+    Log::App()->error("Cannot create {0} \"{1}\": something is at that path already", kind.name, path);
+    return false;
+  }
   const bool keep = entryExists && TakeUnread(path, exists ? old : entry);
 
   if (!keep && mode == SaveMode::UnlessSame && exists && S_ISREG(old.st_mode) &&
@@ -463,6 +467,16 @@ bool SaveUserFile(const std::string& path, std::string_view text, const FileKind
     ::unlink(temp.c_str());
     Log::App()->error("Cannot save {0} \"{1}\": {2}", kind.name, path, ErrorText(error));
     return false;
+  }
+  if (mode == SaveMode::CreateNew) {
+    std::string problem;
+    if (!MovePathNoReplace(temp, path, &problem)) {
+      ::unlink(temp.c_str());
+      Log::App()->error("Cannot create {0} \"{1}\": {2}", kind.name, path, problem);
+      return false;
+    }
+    FlushFolderOf(path);
+    return true;
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
     error = errno;

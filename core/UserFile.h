@@ -109,6 +109,8 @@ bool ReadingUserFile();
 enum class SaveMode : u8 {
   Always,       // written again (a new modification time)
   UnlessSame,   // left alone when it holds exactly the text (and needs no backup)
+  CreateNew,    // only when nothing is at the path: the finished file is moved in with a rename
+                // that never replaces, so a file made meanwhile is kept (and the save is false)
 };
 
 // Saves `text` over `path` (see the top of this file); `kind` names the file in log lines.

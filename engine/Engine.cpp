@@ -7,11 +7,13 @@
 #include <system_error>
 #include <vector>
 
+#include "ai/AIBTreeScriptCalls.h"
 #include "ai/AIResourceTypes.h"
 #include "ai/bt/BTReflection.h"
 #include "ai/nav/NavReflection.h"
 #include "animation/AnimationResourceTypes.h"
 #include "animation/Animator.h"
+#include "animation/AnimatorScriptCalls.h"
 #include "audio/AudioSource.h"
 #include "core/Core.h"
 #include "core/Event.h"
@@ -37,6 +39,7 @@
 #include "scripting/Script.h"
 #include "scripting/ScriptingResourceTypes.h"
 #include "ui/UIReflection.h"
+#include "ui/UIScriptCalls.h"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +64,9 @@ void RegisterEngineReflection() {
 }
 
 void InstallScriptCalls() {
-  // Animation (Animator), ai (AIBTree) and ui (the UI classes) install theirs here.
+  Quor::InstallUIScriptCalls();
+  Quor::InstallAnimatorScriptCalls();
+  Quor::InstallAIBTreeScriptCalls();
 }
 
 EnginePlatform EnginePlatform::Program() {

@@ -21,6 +21,7 @@ struct LiveView {
   u64 typeHash = 0;        // the component type
   std::size_t offset = 0;  // byte offset of the first float inside the component
   u32 count = 0;           // how many floats the view covers
+  i32 dirtyByte = -1;      // offset of the component's refresh byte set by writes; -1 none
 };
 
 struct ViewKey {
@@ -53,18 +54,21 @@ void DropStaleViews() {
 
 }  // namespace
 
-std::uintptr_t MakeLiveView(u64 entity, u64 typeHash, std::size_t offset, u32 count) {
+std::uintptr_t MakeLiveView(u64 entity, u64 typeHash, std::size_t offset, u32 count, i32 dirtyByte) {
   DropStaleViews();
   const ViewKey key{entity, typeHash, offset};
   auto it = g_Tokens.find(key);
   if (it != g_Tokens.end()) return it->second;
-  g_Views.push_back({entity, typeHash, offset, count});
+  g_Views.push_back({entity, typeHash, offset, count, dirtyByte});
   const std::uintptr_t token = g_Views.size();
   g_Tokens.emplace(key, token);
   return token;
 }
 
-f32* ResolveLiveView(std::uintptr_t token, i64 index, const char* call) {
+namespace {
+
+// The view's component and float, or null (warned as ResolveLiveView says).
+f32* ResolveView(std::uintptr_t token, i64 index, const char* call, unsigned char** componentOut) {
   if (token == 0) return nullptr;
   DropStaleViews();
   if (token > g_Views.size()) {
@@ -86,7 +90,22 @@ f32* ResolveLiveView(std::uintptr_t token, i64 index, const char* call) {
                           " or its component is gone");
     return nullptr;
   }
-  return reinterpret_cast<f32*>(static_cast<unsigned char*>(component) + view.offset) + index;
+  *componentOut = static_cast<unsigned char*>(component);
+  return reinterpret_cast<f32*>(*componentOut + view.offset) + index;
+}
+
+}  // namespace
+
+f32* ResolveLiveView(std::uintptr_t token, i64 index, const char* call) {
+  unsigned char* component = nullptr;
+  return ResolveView(token, index, call, &component);
+}
+
+f32* ResolveLiveViewForWrite(std::uintptr_t token, i64 index, const char* call) {
+  unsigned char* component = nullptr;
+  f32* value = ResolveView(token, index, call, &component);
+  if (value != nullptr && g_Views[token - 1].dirtyByte >= 0) component[g_Views[token - 1].dirtyByte] = 1;
+  return value;
 }
 
 void WarnOncePerEntity(u64 entity, const char* call, const std::string& text) {

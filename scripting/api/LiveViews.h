@@ -20,13 +20,16 @@
 namespace Quor {
 
 // A token for `count` floats at byte `offset` in entity `entity`'s component of type
-// `typeHash`; never 0.
-std::uintptr_t MakeLiveView(u64 entity, u64 typeHash, std::size_t offset, u32 count);
+// `typeHash`; never 0. With `dirtyByte` (the offset of a component's refresh byte, as the UI
+// components have), every write through the view also sets that byte to 1.
+std::uintptr_t MakeLiveView(u64 entity, u64 typeHash, std::size_t offset, u32 count, i32 dirtyByte = -1);
 
 // The float `index` of the view `token`, or null (logged once per entity and `call`, except for
 // the null token) when the token is unknown, the index is outside the view or the entity or its
 // component is gone.
 f32* ResolveLiveView(std::uintptr_t token, i64 index, const char* call);
+// The same for a write: also sets the view's refresh byte, when it has one.
+f32* ResolveLiveViewForWrite(std::uintptr_t token, i64 index, const char* call);
 
 // Warns on "APP" with `text` unless a warning for this entity and call was given before. Shared
 // by every internal call that finds an entity or component gone.

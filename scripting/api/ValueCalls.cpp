@@ -17,7 +17,7 @@ f32 GetAxis(void* handle, i32 index) {
 }
 
 void SetAxis(void* handle, f32 value, i32 index) {
-  f32* target = ResolveLiveView(reinterpret_cast<std::uintptr_t>(handle), index, "SetAxis_Internal");
+  f32* target = ResolveLiveViewForWrite(reinterpret_cast<std::uintptr_t>(handle), index, "SetAxis_Internal");
   if (target != nullptr) *target = value;
 }
 
@@ -27,7 +27,7 @@ f32 GetQuaternionAxis(void* handle, u32 index) {
 }
 
 void SetQuaternionAxis(void* handle, f32 value, u32 index) {
-  f32* target = ResolveLiveView(reinterpret_cast<std::uintptr_t>(handle), index, "SetAxis_Internal");
+  f32* target = ResolveLiveViewForWrite(reinterpret_cast<std::uintptr_t>(handle), index, "SetAxis_Internal");
   if (target != nullptr) *target = value;
 }
 

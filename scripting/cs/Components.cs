@@ -27,15 +27,8 @@ namespace Quor
     public class Line : Component { }
     public class Light : Component { }
     public class SpringJoint : Component { }
-    public class Animator : Component { }
-    public class UIElement : Component { }
-    public class UIText : Component { }
-    public class AIBTree : Component { }
     public class ParticleEmitter : Component { }
     public class CatmullRomSpline3D : Component { }
-    public class UIButton : Component { }
-    public class UICheckbox : Component { }
-    public class UISlider : Component { }
 
     public class AudioSource : Component
     {

@@ -167,6 +167,28 @@ TEST_F(FileUtilsTest, ReadsOnlyRegularFilesWithinTheLimit) {
 
 // A name holding "\" would read as a path ("a\..\..\x" climbing out of its folder): the walks
 // skip it.
+TEST_F(FileUtilsTest, MoveNoReplaceNeverReplacesWhatIsThere) {
+  const std::string a = (root / "a").string();
+  const std::string b = (root / "b").string();
+  const std::string c = (root / "sub" / "c").string();
+  Touch(a);
+  Touch(b);
+  std::ofstream(b) << "b";
+  std::string problem;
+  EXPECT_FALSE(Core::MovePathNoReplace(a, b, &problem));
+  EXPECT_NE(problem.find("exists already"), std::string::npos) << problem;
+  EXPECT_TRUE(fs::exists(a));
+  EXPECT_EQ(fs::file_size(b), 1u);
+  fs::create_directories(root / "sub");
+  EXPECT_TRUE(Core::MovePathNoReplace(a, c));
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_TRUE(fs::exists(c));
+  EXPECT_FALSE(Core::MovePathNoReplace(a, b, &problem)) << "nothing to move";
+  EXPECT_NE(problem.find("does not exist"), std::string::npos) << problem;
+  EXPECT_TRUE(Core::MovePathNoReplace((root / "sub").string(), (root / "moved").string())) << "folders move too";
+  EXPECT_TRUE(fs::exists(root / "moved" / "c"));
+}
+
 TEST_F(FileUtilsTest, WalksSkipNamesHoldingABackslash) {
   Touch(root / "Textures" / "a\\..\\..\\..\\Escape.tex");
   Touch(root / "Textures" / "Wood.tex");

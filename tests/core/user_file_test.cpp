@@ -235,6 +235,20 @@ TEST_F(UserFileTest, SaveUnlessSameLeavesAFileThatHoldsTheText) {
   EXPECT_EQ(Read(path), R"({"a": 2})");
 }
 
+TEST_F(UserFileTest, SaveCreateNewWritesOnlyWhereNothingIs) {
+  ASSERT_TRUE(Core::SaveUserFile(path, R"({"a": 1})", kSmallJson, Core::SaveMode::CreateNew));
+  EXPECT_EQ(Read(path), R"({"a": 1})");
+  EXPECT_FALSE(Core::SaveUserFile(path, R"({"a": 2})", kSmallJson, Core::SaveMode::CreateNew));
+  EXPECT_EQ(Read(path), R"({"a": 1})") << "an existing file is never replaced";
+  const std::string dangling = (root / "dangling.json").string();
+  fs::create_symlink(root / "nowhere", dangling);
+  EXPECT_FALSE(Core::SaveUserFile(dangling, R"({"a": 3})", kSmallJson, Core::SaveMode::CreateNew));
+  EXPECT_FALSE(fs::exists(root / "nowhere")) << "nor written through a link";
+  std::size_t leftovers = 0;
+  for (const auto& e : fs::directory_iterator(root)) leftovers += e.path().string().find(".tmp") != std::string::npos;
+  EXPECT_EQ(leftovers, 0u);
+}
+
 // A link in place of a file is replaced, never written through: nothing lands outside the folder.
 TEST_F(UserFileTest, SaveOverALinkReplacesTheLinkNotItsTarget) {
   const fs::path outside = root / "outside";

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,42 @@ TEST(InternalCalls, TheRegisteredNamesAreExactlyTheEngineSideInternalCallsAndEac
       if (call.name == name) expected = call.function;
     }
     EXPECT_EQ(mono_lookup_internal_call(m), expected) << name;
+  }
+}
+
+// The whole API: every class with its number of calls, in registration order. Classes whose
+// calls are not built yet register none; once kPending is empty the API is 318 registrations
+// over 27 classes.
+TEST(InternalCalls, EachClassRegistersItsWholeSetInTheOrderOfTheApi) {
+  TestSupport::SharedRuntime();
+  const std::vector<std::pair<std::string, std::size_t>> api = {
+      {"Vector3", 2}, {"Vector2", 2}, {"Color", 2}, {"Quaternion", 2}, {"Rigidbody", 25},
+      {"MeshRenderer", 12}, {"AudioSource", 17}, {"Light", 8}, {"Camera", 26}, {"Transform", 30},
+      {"SpringJoint", 16}, {"Line", 10}, {"UIText", 10}, {"UIElement", 8}, {"Animator", 10},
+      {"AIBTree", 12}, {"ParticleEmitter", 7}, {"CatmullRomSpline3D", 4}, {"UIButton", 8},
+      {"UICheckbox", 8}, {"UISlider", 16}, {"Debug", 3}, {"Input", 22}, {"Time", 4},
+      {"SceneManager", 3}, {"Settings", 14}, {"MonoBehaviour", 37}};
+  const std::set<std::string> kPending = {"Rigidbody", "MeshRenderer", "AudioSource", "Light", "Camera",
+                                          "SpringJoint", "Line", "ParticleEmitter", "CatmullRomSpline3D",
+                                          "SceneManager", "Settings"};
+  std::vector<std::pair<std::string, std::size_t>> registered;  // class runs in registration order
+  for (const Quor::RegisteredCall& call : Quor::RegisteredInternalCalls()) {
+    if (call.name.rfind("Quor.", 0) != 0) continue;
+    const std::string klass = call.name.substr(5, call.name.find("::") - 5);
+    if (registered.empty() || registered.back().first != klass) registered.push_back({klass, 0});
+    ++registered.back().second;
+  }
+  std::vector<std::pair<std::string, std::size_t>> expected;
+  std::size_t total = 0;
+  for (const auto& entry : api) {
+    if (kPending.count(entry.first) != 0) continue;
+    expected.push_back(entry);
+    total += entry.second;
+  }
+  EXPECT_EQ(registered, expected);
+  if (kPending.empty()) {
+    EXPECT_EQ(total, 318u);
+    EXPECT_EQ(expected.size(), 27u);
   }
 }
 
