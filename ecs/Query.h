@@ -154,9 +154,11 @@ public:
   // were cheap enough in the last pass of this query and functor type); a longer one is cut
   // into ranges of rows, larger first, each walked whole by one thread, several per archetype
   // when it is large. Returns when every row is done; then every matching archetype is
-  // flushed. Returns at once when nothing matches.
+  // flushed. Returns at once when nothing matches. `grain` is the fewest rows a thread takes at
+  // a time: kPassGrain for rows of ordinary cost; 1 where each row is much work of its own (a
+  // particle emitter steps its whole pool), so that a few hundred rows are still shared out.
   template <typename F>
-  void ParallelForEach(F&& f, Core::Scheduler::JobOptions options) {
+  void ParallelForEach(F&& f, Core::Scheduler::JobOptions options, u32 grain = kPassGrain) {
     Detail::PassList pass;
     Detail::BeginPass(*this, pass);
     if (pass.empty()) return;
@@ -168,7 +170,7 @@ public:
       };
       Context context{&pass, &f};
       Core::Scheduler::GetInstance().ParallelRanges(
-          pass.Rows(), kPassGrain,
+          pass.Rows(), grain,
           [](void* c, u32 begin, u32 end) {
             const Context& x = *static_cast<const Context*>(c);
             std::size_t i = x.pass->IndexOf(begin);
@@ -185,7 +187,7 @@ public:
     entityManager->EndParallelPass();
   }
 
-  // The fewest rows a thread takes at a time in a parallel pass.
+  // The fewest rows a thread takes at a time in a parallel pass (unless the pass asks otherwise).
   static constexpr u32 kPassGrain = 32;
 
   // What a row of this query's parallel passes with functor type F cost when last measured:

@@ -74,7 +74,7 @@ void AddFixedStepSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::FixedTimeAnimationSystem>(list.world, ClockOf(engine)), "FixedTimeAnimationSystem");
   list.AddSystem(std::make_unique<Quor::AIPathFinder>(PathFinderLinkOf(list, engine)), "AIPathFinder");
   list.AddSystem(std::make_unique<Quor::AIBTreeSystem>(list.world, ClockOf(engine)), "AIBTreeSystem");
-  list.AddSystem(std::make_unique<Quor::ParticleSystem>(), "ParticleSystem");
+  list.AddSystem(std::make_unique<Quor::ParticleSystem>(list.world, ClockOf(engine)), "ParticleSystem");
 }
 
 namespace {

@@ -229,7 +229,11 @@ void DrawScreenQuad() {
 // ---------------------------------------------------------------------------------------------
 // Drawing one instance
 
-Mat4x4 InstanceModelMatrix(const RenderInfo& info) { return MultiplyColumnMajor(info.modelMatrix, info.rootTransform); }
+Mat4x4 InstanceModelMatrix(const RenderInfo& info) {
+  // Records that are world matrices already (particles) are drawn by them alone.
+  if (info.worldInstances) return Mat4x4::Identity();
+  return MultiplyColumnMajor(info.modelMatrix, info.rootTransform);
+}
 
 void UpdateModelView(RenderCamera& camera, GeometryInstance& instance) {
   camera.view = LookAt(camera.eye, camera.target);

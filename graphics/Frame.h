@@ -96,7 +96,8 @@ void MakeGBuffer(GBuffer& gBuffer);
 // model-view matrix = view x model matrix x root transform (stored in the instance).
 void UpdateModelView(RenderCamera& camera, GeometryInstance& instance);
 // The matrix sent as an instance's model matrix: its model matrix times its root transform
-// (column-major; the root transform applies first).
+// (column-major; the root transform applies first); the identity for an instance whose records
+// are world matrices (RenderInfo::worldInstances), so the shaders place it by its records alone.
 Core::Math::Mat4x4 InstanceModelMatrix(const RenderInfo& info);
 
 // Locations of the material uniforms of a program (geometry or forward pass).

@@ -9,7 +9,9 @@
 // pointer while it uses it, so a removal meanwhile does not free it under the user.
 //
 // Matrices here are the renderer's: 4x4 floats in column-major order (the transpose of the
-// engine's row-major matrices), sent to OpenGL as they are.
+// engine's row-major matrices), sent to OpenGL as they are. The instance records' matrices are
+// the engine's (row-major) and apply before the model matrix, except for an instance marked
+// worldInstances (a particle emitter's), whose records place each particle in the world alone.
 #pragma once
 #include <memory>
 #include <unordered_map>
@@ -43,6 +45,8 @@ struct RenderInfo {
   bool flipX = false;                    // mirror the texture coordinates in x
   bool flipY = false;                    // mirror the texture coordinates in y
   bool billboard = false;                // faces the camera (particles)
+  bool worldInstances = false;           // the records' matrices are whole world matrices (particles):
+                                         // modelMatrix and rootTransform are not applied to them
   bool hasShadow = false;                // drawn into the shadow map
   f32 emissiveIntensity = 1.0f;          // emissive strength
   bool reverseNormals = false;           // invert the normals

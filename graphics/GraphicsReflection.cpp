@@ -6,6 +6,7 @@
 #include "graphics/Light.h"
 #include "graphics/Line.h"
 #include "graphics/MeshRenderer.h"
+#include "graphics/ParticleEmitter.h"
 #include "graphics/RenderSettings.h"
 #include "resources/Resource.h"
 
@@ -18,6 +19,7 @@ void RegisterGraphicsReflection() {
   RegisterCameraReflection();
   RegisterLightReflection();
   RegisterLineReflection();
+  RegisterParticleEmitterReflection();
   RegisterRenderSettingsReflection();
 }
 

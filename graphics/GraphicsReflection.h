@@ -6,7 +6,7 @@
 namespace Quor {
 
 // Registers the core types, the resource types (the handles the mesh renderer holds) and every
-// render component with its enumerations (MeshRenderer, Camera, Light, Line), and
+// render component with its enumerations (MeshRenderer, Camera, Light, Line, ParticleEmitter), and
 // RenderSettings; later calls do nothing.
 void RegisterGraphicsReflection();
 

@@ -68,7 +68,9 @@ StreamRecord MakeStreamRecord(const GeometryInstance& instance, const InstanceDa
   // Column-major: model.m[c * 4 + r] is row r, column c. The record keeps the engine's row order.
   const Mat4x4 model = MultiplyColumnMajor(info.modelMatrix, info.rootTransform);
   StreamRecord record;
-  if (own.matrix == Mat4x4::Identity()) {
+  if (info.worldInstances) {
+    record.matrix = own.matrix;  // a particle's world matrix: placed by it alone
+  } else if (own.matrix == Mat4x4::Identity()) {
     for (i32 r = 0; r < 4; ++r) {
       for (i32 c = 0; c < 4; ++c) record.matrix.m[r * 4 + c] = model.m[c * 4 + r];
     }

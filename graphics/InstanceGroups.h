@@ -72,8 +72,9 @@ GroupMaterial GroupMaterialOf(const RenderInfo& info);
 // grouped drawing switched off.
 bool DrawsOnItsOwn(const GeometryInstance& instance);
 // The record `instance` sends for its own record `own` in a grouped draw: the model matrix x root
-// transform x the record's matrix, the material colour x the record's colour, the material
-// factors and the flags.
+// transform x the record's matrix (the record's matrix alone when the instance's records are
+// world matrices, RenderInfo::worldInstances), the material colour x the record's colour, the
+// material factors and the flags.
 StreamRecord MakeStreamRecord(const GeometryInstance& instance, const InstanceData& own);
 
 // The "groupedDraw" uniform of a pass's program: sent only when it changes (to that program,

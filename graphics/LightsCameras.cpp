@@ -209,7 +209,7 @@ bool RenderCamera::IsBoxOutsideFrustum(const Vec3& boxMin, const Vec3& boxMax) c
 
 bool RenderCamera::IsInstanceOutsideFrustum(const GeometryInstance& instance) {
   const RenderInfo& info = instance.renderInfo;
-  if (!info.skeleton.bones.empty()) return false;
+  if (!info.skeleton.bones.empty() || info.worldInstances) return false;
   if (instance.instanceData.size() != 1 || instance.instanceData[0].matrix != Mat4x4::Identity()) return false;
   Vec3 boxMin;
   Vec3 boxMax;

@@ -1,7 +1,8 @@
 // Parallel passes on the scheduler with its workers running: every row visited exactly once by
-// jobs on more than one thread, group-0 jobs kept on the calling thread, rows created and
-// entities queued for destruction from jobs, a pass started inside a job of another pass, and a
-// pass whose jobs the scheduler refuses (group 0 from a worker).
+// jobs on more than one thread, a few heavy rows shared with a grain of one, group-0 jobs kept
+// on the calling thread, rows created and entities queued for destruction from jobs, a pass
+// started inside a job of another pass, and a pass whose jobs the scheduler refuses (group 0
+// from a worker).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -131,6 +132,33 @@ TEST_F(ParallelPassTest, APassOfOneGrainRunsOnTheCallingThreadAlone) {
       kEngineOptions);
   EXPECT_EQ(rows.load(), static_cast<int>(Counters::kPassGrain));
   EXPECT_EQ(elsewhere.load(), 0);
+}
+
+TEST_F(ParallelPassTest, AFewHeavyRowsAreSharedWhenThePassAsksForAGrainOfOne) {
+  // Four rows of about 100 microseconds each (one per archetype): with the usual grain this
+  // thread would walk all of them in its first range; with a grain of one the others are shared
+  // out. This thread holds in its second row until another thread has walked one (bounded).
+  MakeFourArchetypes(1);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> otherThread{false};
+  std::atomic<int> callerRows{0};
+  std::atomic<int> rows{0};
+  entities->GetQuery<Counters>()->ParallelForEach(
+      [&](const Entity&, Health& h) {
+        for (int i = 0; i < 100; ++i) BusyWork(static_cast<u64>(i));
+        if (std::this_thread::get_id() != caller) {
+          otherThread = true;
+        } else if (callerRows.fetch_add(1) == 1) {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (!otherThread.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        }
+        ++h.value;
+        rows.fetch_add(1);
+      },
+      kEngineOptions, 1);
+  EXPECT_TRUE(otherThread.load()) << "a row ran on another thread";
+  EXPECT_EQ(rows.load(), 4);
+  for (u64 id = 1; id <= 4; ++id) EXPECT_EQ(entities->GetComponent<Health>(id)->value, 1) << "entity " << id;
 }
 
 TEST_F(ParallelPassTest, ALargeArchetypeIsSplitAndEachRowVisitedOnceWhileNewRowsWait) {
