@@ -1,6 +1,8 @@
 // The "Controller" tool bar.
 #include "editor/ImController.h"
 
+#include <string>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -28,8 +30,8 @@ constexpr Tool kTools[5] = {{Icons::MousePointer, "Select"},
                             {Icons::VectorSquare, "Bounds"}};
 const ImVec2 kPlayButton{30.0f, 25.0f};
 
-// A button drawn highlighted or not, recorded for the item probe under `probe` (also its ImGui
-// identifier scope); true when clicked.
+// A button drawn highlighted or not, recorded for the item probe as "Controller/" + `probe`
+// (`probe` is also its ImGui identifier scope); true when clicked.
 bool ToolButton(const char* label, const char* probe, bool highlighted, ImVec2 size = ImVec2(0.0f, 0.0f)) {
   if (highlighted) {
     ImGui::PushStyleColor(ImGuiCol_Button, ImController::Highlight());
@@ -39,7 +41,7 @@ bool ToolButton(const char* label, const char* probe, bool highlighted, ImVec2 s
   const bool clicked = ImGui::Button(label, size);
   ImGui::PopID();
   if (highlighted) ImGui::PopStyleColor(2);
-  ItemProbe::Record(probe);
+  ItemProbe::Record(std::string("Controller/") + probe);
   return clicked;
 }
 
@@ -114,7 +116,7 @@ void ImController::Draw() {
   ImGui::SetCursorPosY(y);
   ImGui::SetCursorPosX(ImGui::GetWindowContentRegionMax().x - 50.0f);
   ImGui::Button("Debug");
-  ItemProbe::Record("Debug");
+  ItemProbe::Record("Controller/Debug");
   debugOptions.DrawItemContext(0);
 }
 

@@ -3,6 +3,7 @@
 // exactly Play, Stop and Pause (Pause and Step inert while not playing) and Step asks for one
 // fixed step; the debug switches publish their start values once and a changed check state
 // stays when the pop-up opens again.
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ TEST_F(ControllerTest, TheToolBarAndTheViewportAgreeOverAnySequenceOfOptions) {
       {"out of range", nullptr, 0, 9},  {"Rotate", "Rotate", 0, -1},      {"LOCAL from GLOBAL", "LOCAL", 0, -1},
   };
   for (const Step& s : steps) {
-    if (s.button != nullptr) ClickItem(s.button);
+    if (s.button != nullptr) ClickItem(std::string("Controller/") + s.button);
     if (s.key != 0) {
       Click(ImVec2(800.0f, 400.0f));  // the viewport has the focus
       input.pressed = {s.key};
@@ -89,28 +90,28 @@ TEST_F(ControllerTest, PlayPauseAndStepPublishThePlayControlsAndAreInertWhileNot
   subscriptions.Add<StopScene>(&PlayRecord::Stop, &record);
   subscriptions.Add<PauseScene>(&PlayRecord::Pause, &record);
 
-  ClickItem("Pause");
-  ClickItem("Step to next frame");
+  ClickItem("Controller/Pause");
+  ClickItem("Controller/Step to next frame");
   EXPECT_TRUE(record.pauses.empty()) << "inert while not playing";
   EXPECT_FALSE(scenes->stepRequest);
 
-  ClickItem("Play");
+  ClickItem("Controller/Play");
   EXPECT_EQ(record.plays, 1);
   ASSERT_TRUE(scenes->playing);
   const std::size_t pausesAtPlay = record.pauses.size();  // the scene manager's own
   scenes->paused = false;
-  ClickItem("Pause");
-  ClickItem("Pause");
+  ClickItem("Controller/Pause");
+  ClickItem("Controller/Pause");
   ASSERT_EQ(record.pauses.size(), pausesAtPlay + 2);
   EXPECT_TRUE(record.pauses[pausesAtPlay]);
   EXPECT_FALSE(record.pauses[pausesAtPlay + 1]);
-  ClickItem("Pause");  // paused
-  ClickItem("Step to next frame");
+  ClickItem("Controller/Pause");  // paused
+  ClickItem("Controller/Step to next frame");
   ASSERT_EQ(record.pauses.size(), pausesAtPlay + 4);
   EXPECT_TRUE(record.pauses.back()) << "Step pauses, also when paused already";
   EXPECT_TRUE(scenes->stepRequest) << "one fixed step is asked for";
 
-  ClickItem("Play");  // now Stop
+  ClickItem("Controller/Play");  // now Stop
   EXPECT_EQ(record.stops, 1);
   EXPECT_FALSE(scenes->playing);
 }
@@ -141,7 +142,7 @@ TEST_F(ControllerTest, TheDebugSwitchesPublishTheirStartValuesAndKeepAChangedSta
   }
   record.events.clear();
 
-  ClickItem("Debug");  // released over it: the pop-up opens
+  ClickItem("Controller/Debug");  // released over it: the pop-up opens
   Frame();             // and has its size
   ClickItem("BV");
   for (int i = 0; i < 30; ++i) Frame();  // past the double-click time
@@ -150,7 +151,7 @@ TEST_F(ControllerTest, TheDebugSwitchesPublishTheirStartValuesAndKeepAChangedSta
   const std::vector<std::pair<int, bool>> clicked = {{4, true}, {4, false}, {5, false}};
   EXPECT_EQ(record.events, clicked);
   Click(ImVec2(800.0f, 400.0f));  // closes it
-  ClickItem("Debug");
+  ClickItem("Controller/Debug");
   Frame();
   const auto& entries = Controller().debugOptions.entries;
   ASSERT_EQ(entries.size(), 7u);
