@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/Types.h"
+#include "ecs/TypeTable.h"
 
 namespace Quor {
 
@@ -23,6 +24,17 @@ namespace Quor {
 // `typeHash`; never 0. With `dirtyByte` (the offset of a component's refresh byte, as the UI
 // components have), every write through the view also sets that byte to 1.
 std::uintptr_t MakeLiveView(u64 entity, u64 typeHash, std::size_t offset, u32 count, i32 dirtyByte = -1);
+
+// The same for `count` floats from `first` inside `component`, entity `entity`'s component of
+// type T, whose dirty byte is `dirty` (null: none).
+template <typename T>
+std::uintptr_t MakeLiveViewOf(u64 entity, const T& component, const f32* first, u32 count,
+                              const bool* dirty = nullptr) {
+  const char* base = reinterpret_cast<const char*>(&component);
+  return MakeLiveView(entity, Zolt::kTypeTable[Zolt::TypeRow<T>::value].hash,
+                      static_cast<std::size_t>(reinterpret_cast<const char*>(first) - base), count,
+                      dirty != nullptr ? static_cast<i32>(reinterpret_cast<const char*>(dirty) - base) : -1);
+}
 
 // The float `index` of the view `token`, or null (logged once per entity and `call`, except for
 // the null token) when the token is unknown, the index is outside the view or the entity or its

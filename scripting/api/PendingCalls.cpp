@@ -6,14 +6,8 @@
 namespace Quor {
 
 void RegisterRigidbodyCalls() {}
-void RegisterMeshRendererCalls() {}
 void RegisterAudioSourceCalls() {}
-void RegisterLightCalls() {}
-void RegisterCameraCalls() {}
 void RegisterSpringJointCalls() {}
-void RegisterLineCalls() {}
-void RegisterParticleEmitterCalls() {}
-void RegisterCatmullRomSpline3DCalls() {}
 void RegisterSceneManagerCalls() {}
 void RegisterSettingsCalls() {}
 

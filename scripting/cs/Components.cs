@@ -3,7 +3,8 @@
 // the component through the entity table at every call, so a wrapper kept in a field stays right
 // when its entity changes archetype or the scene is saved and loaded, and one whose entity or
 // component is gone gives zero values. The null wrapper (no entity, or the entity lacked the
-// component when it was asked for) holds 0 in both. Transform is in Transform.cs.
+// component when it was asked for) holds 0 in both. Transform, MeshRenderer, Light, Camera,
+// Line, ParticleEmitter and CatmullRomSpline3D have files of their own.
 using System;
 
 namespace Quor
@@ -22,13 +23,7 @@ namespace Quor
     }
 
     public class Rigidbody : Component { }
-    public class MeshRenderer : Component { }
-    public class Camera : Component { }
-    public class Line : Component { }
-    public class Light : Component { }
     public class SpringJoint : Component { }
-    public class ParticleEmitter : Component { }
-    public class CatmullRomSpline3D : Component { }
 
     public class AudioSource : Component
     {

@@ -301,9 +301,7 @@ TEST(InternalCalls, EachClassRegistersItsWholeSetInTheOrderOfTheApi) {
       {"AIBTree", 12}, {"ParticleEmitter", 7}, {"CatmullRomSpline3D", 4}, {"UIButton", 8},
       {"UICheckbox", 8}, {"UISlider", 16}, {"Debug", 3}, {"Input", 22}, {"Time", 4},
       {"SceneManager", 3}, {"Settings", 14}, {"MonoBehaviour", 37}};
-  const std::set<std::string> kPending = {"Rigidbody", "MeshRenderer", "AudioSource", "Light", "Camera",
-                                          "SpringJoint", "Line", "ParticleEmitter", "CatmullRomSpline3D",
-                                          "SceneManager", "Settings"};
+  const std::set<std::string> kPending = {"Rigidbody", "AudioSource", "SpringJoint", "SceneManager", "Settings"};
   std::vector<std::pair<std::string, std::size_t>> registered;  // class runs in registration order
   for (const Quor::RegisteredCall& call : Quor::RegisteredInternalCalls()) {
     if (call.name.rfind("Quor.", 0) != 0) continue;
