@@ -11,6 +11,10 @@ class QuorEngine;
 class ResourceManager;
 class SceneManager;
 
+namespace Quor {
+class DATManager;
+}  // namespace Quor
+
 namespace Zolt {
 class World;
 }  // namespace Zolt
@@ -27,6 +31,7 @@ struct EditorLink {
   const bool* editorShown = nullptr;    // Config "Editor": the editor is shown now (F1)
   QuorEngine* engine = nullptr;         // the whole engine, for windows that read its settings
                                         // or renderer; null when the editor runs without one
+  DATManager* spatialTree = nullptr;    // the tree of entity boxes (ray casts of prefab drops)
 
   // Whether the editor is shown now.
   bool EditorShown() const { return editorShown != nullptr && *editorShown; }

@@ -152,6 +152,9 @@ void EditorSystem::HandleShortcuts() {
   if (ImGui::GetCurrentContext() == nullptr || Playing()) return;
   const ImGuiIO& io = ImGui::GetIO();
   if (!io.KeyCtrl || TextFieldActive()) return;
+  // While the right button flies the viewport's camera, Ctrl and S steer it.
+  const auto* viewport = dynamic_cast<const ImViewScene*>(FindWindow("Viewport"));
+  if (viewport != nullptr && viewport->Flying()) return;
   const int s = EditorImGui::KeyIndex(kKeyS);
   const int z = EditorImGui::KeyIndex(kKeyZ);
   const int y = EditorImGui::KeyIndex(kKeyY);
@@ -451,6 +454,7 @@ void RegisterEditor() {
     link.title = &engine.config.Title;
     link.editorShown = &engine.config.Editor;
     link.engine = &engine;
+    link.spatialTree = &engine.spatialTree;
     return std::make_unique<EditorSystem>(link);
   });
 }

@@ -21,9 +21,9 @@
 //
 // Shortcuts (HandleShortcuts, at the end of each editor frame; off while playing, paused play
 // included, and while a text field has the keyboard, so Ctrl+Z and Ctrl+Y there belong to the
-// field): with Ctrl held, the first that applies of: Shift+S pressed this frame announces
-// "Save Scene As..."; S pressed this frame saves; Z with key repeat undoes; Y with key repeat
-// redoes.
+// field, and while the viewport's camera flies, whose keys Ctrl and S are): with Ctrl held, the
+// first that applies of: Shift+S pressed this frame announces "Save Scene As..."; S pressed this
+// frame saves; Z with key repeat undoes; Y with key repeat redoes.
 //
 // Everything here runs on the main thread.
 #pragma once

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -514,33 +513,7 @@ void ImHierarchy::MoveEntity(u64 entity, int step) {
   }
 }
 
-std::vector<u64> ImHierarchy::SelectedTopMost() {
-  std::vector<u64> ids;
-  Zolt::World* world = owner != nullptr ? owner->Link().world : nullptr;
-  if (world == nullptr) return ids;
-  SelectedQuery* q = world->entityManager.GetQuery<SelectedQuery>();
-  if (q == nullptr) return ids;
-  std::mutex guard;
-  q->ParallelForEach(
-      [&](const Zolt::Entity& e) {
-        std::lock_guard<std::mutex> lock(guard);
-        ids.push_back(e.id);
-      },
-      {1, 2, 2});
-  std::sort(ids.begin(), ids.end());
-  const std::set<u64> all(ids.begin(), ids.end());
-  std::vector<u64> top;
-  for (const u64 id : ids) {
-    bool below = false;
-    u64 up = ParentOf(world, id);
-    for (u32 steps = 0; up != 0 && steps < Hierarchy::kMaxLinks && !below; ++steps) {
-      below = all.count(up) != 0;
-      up = ParentOf(world, up);
-    }
-    if (!below) top.push_back(id);
-  }
-  return top;
-}
+std::vector<u64> ImHierarchy::SelectedTopMost() { return Editor::SelectedTopMost(owner != nullptr ? owner->Link().world : nullptr); }
 
 void ImHierarchy::OnFocus() {
   if (TextFieldActive()) return;

@@ -227,6 +227,12 @@ public:
   // Whether the entity has a render instance and a UIElement.
   bool HasElementInstance(u64 id) const;
 
+  // Where the game picture lies in the mouse's coordinates from now on (empty: WindowPicture()).
+  // The editor's game view sets it while it maps the mouse onto its picture.
+  void SetPicture(std::function<PictureArea()> picture) { m_Link.picture = std::move(picture); }
+  // Where the game picture lies now.
+  PictureArea Picture() const { return m_Link.Picture(); }
+
   u64 stackingSerialLimit = 16384;  // pair tests below which the stacking runs without jobs
   PointerFrame pointer;             // the pointer of the current frame
 

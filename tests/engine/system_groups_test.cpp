@@ -151,7 +151,8 @@ TEST_F(SystemGroupsTest, TheSystemsAreGivenTheWindowAndStartWithTheirFlags) {
   const std::vector<bool> flags = {debugDraw->drawDebug,     debugDraw->drawGrid,  debugDraw->drawSelectedOnly,
                                    debugDraw->drawBV,        debugDraw->drawColliders, debugDraw->drawGizmo,
                                    debugDraw->drawBroadPhase};
-  EXPECT_EQ(flags, (std::vector<bool>{true, true, false, true, false, false, false}));
+  // The editor's debug options (the Controller tool bar) publish their start values at Init.
+  EXPECT_EQ(flags, (std::vector<bool>{true, true, true, false, true, true, false}));
 }
 
 // The behaviour-tree system reads the world, the pause and the plain fixed step: the steps already

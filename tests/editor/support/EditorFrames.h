@@ -47,7 +47,7 @@ public:
   i32 GetWidth() const override { return width; }
   i32 GetHeight() const override { return height; }
   void SetSize(i32 w, i32 h) override { width = w; height = h; }
-  void ShowCursor(bool) override {}
+  void ShowCursor(bool show) override { cursorShown = show; }
   void SetCursor(const char*) override {}
   void SetIcon(const std::string&) override {}
   f64 GetTimeSeconds() const override { return 0.0; }
@@ -61,6 +61,7 @@ public:
   std::string title;        // the last title set
   int closes = 0;           // Close calls
   bool hooked = false;      // an event hook is installed
+  bool cursorShown = true;  // the last ShowCursor
   i32 width = 1600;         // client size
   i32 height = 900;
   SDL_Window* handle = nullptr;  // no native window: the layer runs without back-ends
