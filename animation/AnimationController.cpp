@@ -1,6 +1,9 @@
 // The controller's file, its main-thread preparation and the two editing operations.
 #include "animation/AnimationController.h"
 
+#include <cmath>
+#include <limits>
+
 #include <rapidjson/document.h>
 #include <rttr/type>
 
@@ -70,6 +73,43 @@ f32 ParameterValue::GetFloatValue() const {
   f32 value = 0.0f;
   std::memcpy(&value, bytes, sizeof(value));
   return value;
+}
+
+bool AnimationParameter::AsBool() const {
+  switch (Type) {
+    case ParameterType::Bool:
+    case ParameterType::Trigger: return Value.GetFirstByte() != 0;
+    case ParameterType::Int: return Value.GetIntValue() != 0;
+    case ParameterType::Float: return Value.GetFloatValue() != 0.0f;  // NaN compares unequal: true
+  }
+  return false;
+}
+
+i32 AnimationParameter::AsInt() const {
+  switch (Type) {
+    case ParameterType::Bool:
+    case ParameterType::Trigger: return Value.GetFirstByte() != 0 ? 1 : 0;
+    case ParameterType::Int: return Value.GetIntValue();
+    case ParameterType::Float: {
+      const f32 f = Value.GetFloatValue();
+      if (std::isnan(f)) return 0;
+      // 2^31 is the first float past the range; every float below it converts exactly.
+      if (f >= 2147483648.0f) return std::numeric_limits<i32>::max();
+      if (f <= -2147483648.0f) return std::numeric_limits<i32>::min();
+      return static_cast<i32>(f);
+    }
+  }
+  return 0;
+}
+
+f32 AnimationParameter::AsFloat() const {
+  switch (Type) {
+    case ParameterType::Bool:
+    case ParameterType::Trigger: return Value.GetFirstByte() != 0 ? 1.0f : 0.0f;
+    case ParameterType::Int: return static_cast<f32>(Value.GetIntValue());
+    case ParameterType::Float: return Value.GetFloatValue();
+  }
+  return 0.0f;
 }
 
 void ParameterValue::SetFloatValue(f32 value) { std::memcpy(bytes, &value, sizeof(value)); }

@@ -72,6 +72,13 @@ static_assert(sizeof(ParameterValue) == 4, "a parameter value is four bytes");
 
 // A typed parameter value (reflected "AnimationParameter": "Value", "Type").
 struct AnimationParameter {
+  // The value read by its type: Bool and Trigger give the first byte as 0 or 1, Int the integer,
+  // Float the float. AsBool: non-zero (or NaN) is true. AsInt of a float: toward zero, NaN as 0,
+  // beyond the integer range the nearest end. A type that is none of the four gives false or 0.
+  bool AsBool() const;
+  i32 AsInt() const;
+  f32 AsFloat() const;
+
   ParameterValue Value;                      // the four bytes
   ParameterType Type = ParameterType::Bool;  // which view of them counts
 

@@ -104,7 +104,9 @@ BaseDirectoryEntry::BaseDirectoryEntry(ImFileSystem* browser_, std::string path_
 DirectoryFolder::DirectoryFolder(ImFileSystem* browser_, std::string path_, std::string name_,
                                  std::string* currentFolder_)
     : BaseDirectoryEntry(browser_, path_, name_, std::string(Icons::Folder) + " " + name_, "FolderRightClick"),
-      currentFolder(currentFolder_) {
+      currentFolder(currentFolder_) {}
+
+void DirectoryFolder::FillPopup() {
   ImFileSystem* b = browser;
   const std::string p = path;
   popup.AddSelectable("Open", [b, p] { b->OpenPath(p); });
@@ -118,9 +120,10 @@ void DirectoryFolder::DrawTree() {
   if (*currentFolder == path) flags |= ImGuiTreeNodeFlags_Selected;
   if (children.empty()) flags |= ImGuiTreeNodeFlags_Leaf;
   const bool open = ImGui::TreeNodeEx(label.c_str(), flags);
-  ItemProbe::Record("tree:" + path);
+  if (ItemProbe::Enabled()) ItemProbe::Record("tree:" + path);
   if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) *currentFolder = path;
   AcceptDrop();
+  if (popup.entries.empty()) FillPopup();
   popup.DrawItemContext(1);
   if (open) {
     // The tree is never rebuilt while it is drawn: the actions of the menus and drop targets
@@ -132,15 +135,21 @@ void DirectoryFolder::DrawTree() {
 
 void DirectoryFolder::DrawContent() {
   if (*currentFolder == path) {
+    // Button texts sit at the top left, for every button of the listing.
+    ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(0.0f, 0.0f));
     for (const auto& child : children) child->DrawContent();
+    ImGui::PopStyleVar();
     return;
   }
-  ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(0.0f, 0.0f));
   const bool clicked = ImGui::Button(label.c_str(), ImVec2(ImFileSystem::kButtonWidth, ImFileSystem::kButtonHeight));
-  ImGui::PopStyleVar();
-  ItemProbe::Record("content:" + path);
+  if (ItemProbe::Enabled()) ItemProbe::Record("content:" + path);
   const float right = ImGui::GetItemRectMax().x;
+  if (!ImGui::IsItemVisible()) {
+    FlowSameLine(right);
+    return;
+  }
   AcceptDrop();
+  if (popup.entries.empty()) FillPopup();
   popup.DrawItemContext(1);
   if (clicked) *currentFolder = path;
   FlowSameLine(right);
@@ -175,7 +184,8 @@ void RootDirectoryFolder::DrawTree() {
   ImGui::PushStyleVar(ImGuiStyleVar_IndentSpacing, 12.0f);
   ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.5f, 0.5f, 0.5f, 1.0f));
   const bool open = ImGui::CollapsingHeader(label.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
-  ItemProbe::Record("tree:" + path);
+  if (ItemProbe::Enabled()) ItemProbe::Record("tree:" + path);
+  if (popup.entries.empty()) FillPopup();
   popup.DrawItemContext(1);
   if (open) {
     ImGui::Indent(12.0f);
@@ -187,7 +197,9 @@ void RootDirectoryFolder::DrawTree() {
 }
 
 void RootDirectoryFolder::DrawContent() {
+  ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(0.0f, 0.0f));
   for (const auto& child : children) child->DrawContent();
+  ImGui::PopStyleVar();
 }
 
 DirectoryFile::DirectoryFile(ImFileSystem* browser_, std::string path_, std::string fileName_,
@@ -197,7 +209,9 @@ DirectoryFile::DirectoryFile(ImFileSystem* browser_, std::string path_, std::str
                              ? std::string(ImFileSystem::FileIcon(extension_)) + " " + fileName_
                              : fileName_,
                          "FileRightClick"),
-      extension(std::move(extension_)), guid(guid_), loaded(loaded_), buttonId(label + "##" + path) {
+      extension(std::move(extension_)), guid(guid_), loaded(loaded_) {}
+
+void DirectoryFile::FillPopup() {
   ImFileSystem* b = browser;
   const std::string p = path;
   popup.AddSelectable("Open", [b, p] { b->OpenPath(p); });
@@ -210,17 +224,24 @@ DirectoryFile::DirectoryFile(ImFileSystem* browser_, std::string path_, std::str
 }
 
 void DirectoryFile::DrawContent() {
+  const ImVec2 size(ImFileSystem::kButtonWidth, ImFileSystem::kButtonHeight);
+  if (!ImGui::IsRectVisible(size)) {
+    // Scrolled out of view: only its place in the layout (it can be neither clicked, dragged
+    // nor right-clicked), as a list clipper would.
+    ImGui::Dummy(size);
+    FlowSameLine(ImGui::GetItemRectMax().x);
+    return;
+  }
   const bool unregistered = guid == 0;
   const bool unloaded = !unregistered && !loaded;
   if (unregistered) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * 0.5f);
   if (unloaded) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 128, 0, 255));
-  ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(0.0f, 0.0f));
-  const bool clicked =
-      ImGui::Button(buttonId.c_str(), ImVec2(ImFileSystem::kButtonWidth, ImFileSystem::kButtonHeight));
-  ImGui::PopStyleVar();
+  // The label is the identifier: names are unique within a folder, and a folder's label begins
+  // with the folder glyph.
+  const bool clicked = ImGui::Button(label.c_str(), ImVec2(ImFileSystem::kButtonWidth, ImFileSystem::kButtonHeight));
   if (unloaded) ImGui::PopStyleColor();
   if (unregistered) ImGui::PopStyleVar();
-  ItemProbe::Record("content:" + path);
+  if (ItemProbe::Enabled()) ItemProbe::Record("content:" + path);
   const float right = ImGui::GetItemRectMax().x;
   if (guid != 0 && ImGui::BeginDragDropSource()) {
     SetResourcePayload(ResourcePayloadData::Make(extension, guid));
@@ -234,6 +255,7 @@ void DirectoryFile::DrawContent() {
       if (prefab && prefab->Entity != 0) SelectEntity(Core::GUID(prefab->Entity));
     }
   }
+  if (popup.entries.empty()) FillPopup();
   popup.DrawItemContext(1);
   FlowSameLine(right);
 }
@@ -399,7 +421,7 @@ void ImFileSystem::DrawBreadcrumbs() {
     ImGui::PushID(index++);
     const bool clicked = ImGui::SmallButton(component.c_str());
     ImGui::PopID();
-    ItemProbe::Record("crumb:" + running);
+    if (ItemProbe::Enabled()) ItemProbe::Record("crumb:" + running);
     if (clicked) {
       currentFolder = running;
       break;

@@ -63,6 +63,9 @@ struct BaseDirectoryEntry {
   virtual void DrawTree() = 0;
   // Its button in the content pane.
   virtual void DrawContent() = 0;
+  // Gives the pop-up list its items (when it is first drawn: most entries of a big project
+  // are never on screen).
+  virtual void FillPopup() = 0;
 
   ImFileSystem* browser = nullptr;  // the window the entry belongs to
   std::string path;                 // from the working folder, "/"-separated ("Assets/Textures/Wood.tex")
@@ -82,6 +85,8 @@ struct DirectoryFolder : BaseDirectoryEntry {
   // The drop target after its tree row and its button: a dragged file ("ResourcePayload", or an
   // "AssetPayload" naming a resource) is moved into this folder.
   void AcceptDrop();
+  // "Open", "Open containing folder...", "Delete".
+  void FillPopup() override;
 
   std::string* currentFolder = nullptr;                  // the browser's current folder
   std::vector<std::shared_ptr<BaseDirectoryEntry>> children;  // sub-folders first, then files
@@ -102,15 +107,16 @@ struct DirectoryFile final : BaseDirectoryEntry {
                 bool loaded_);
   // Nothing: files are not rows of the folder tree.
   void DrawTree() override {}
+  // "Open", "Open containing folder...", "Rename", "Delete".
+  void FillPopup() override;
   // A 200 x 20 button (half alpha when unregistered, orange when registered and not loaded); a
   // click selects the file for the preview and, for a prefab, its master entity; a drag source
-  // of "ResourcePayload".
+  // of "ResourcePayload". Out of view, only its place in the layout.
   void DrawContent() override;
 
   std::string extension;  // from the last "." of the name
   u64 guid = 0;           // the registered resource; 0 when the file is none
   bool loaded = false;    // the resource was loaded at the rebuild
-  std::string buttonId;   // the label and "##" + path: unlike a sub-folder's button of the same text
 };
 
 // What ImportFiles did with a drop.

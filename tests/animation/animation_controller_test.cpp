@@ -4,6 +4,8 @@
 // Prepare with their counts balanced, and the two editing operations.
 #include "animation/AnimationController.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,50 @@ TEST_F(AnimationControllerTest, ParameterValueViewsShareFourZeroFilledBytes) {
   v.SetIntValue(2);  // a Bool byte of 2 from a file stays 2
   EXPECT_TRUE(v.GetBoolValue());
   EXPECT_EQ(v.GetFirstByte(), 2);
+}
+
+struct TypedReadCase {
+  ParameterType type;
+  i32 bits;  // the four bytes as an integer
+  bool asBool;
+  i32 asInt;
+  f32 asFloat;
+};
+
+TEST_F(AnimationControllerTest, TypedReadsFollowTheTypeAndNeverOverflow) {
+  const auto bitsOf = [](f32 f) {
+    ParameterValue v;
+    v.SetFloatValue(f);
+    return v.GetIntValue();
+  };
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  const TypedReadCase cases[] = {
+      {ParameterType::Bool, 0, false, 0, 0.0f},
+      {ParameterType::Bool, 2, true, 1, 1.0f},             // a byte of 2 from a file is true, as 1
+      {ParameterType::Trigger, 0x7F7F7F01, true, 1, 1.0f},  // only the first byte counts
+      {ParameterType::Trigger, 0x7F7F7F00, false, 0, 0.0f},
+      {ParameterType::Int, -7, true, -7, -7.0f},
+      {ParameterType::Int, 0, false, 0, 0.0f},
+      {ParameterType::Float, bitsOf(-2.75f), true, -2, -2.75f},  // toward zero
+      {ParameterType::Float, bitsOf(0.0f), false, 0, 0.0f},
+      {ParameterType::Float, bitsOf(nan), true, 0, nan},
+      {ParameterType::Float, bitsOf(3.0e9f), true, 2147483647, 3.0e9f},
+      {ParameterType::Float, bitsOf(-std::numeric_limits<f32>::infinity()), true, -2147483647 - 1,
+       -std::numeric_limits<f32>::infinity()},
+      {static_cast<ParameterType>(9), 5, false, 0, 0.0f},
+  };
+  for (const TypedReadCase& c : cases) {
+    AnimationParameter p;
+    p.Type = c.type;
+    p.Value.SetIntValue(c.bits);
+    EXPECT_EQ(p.AsBool(), c.asBool) << static_cast<int>(c.type) << " " << c.bits;
+    EXPECT_EQ(p.AsInt(), c.asInt) << static_cast<int>(c.type) << " " << c.bits;
+    if (std::isnan(c.asFloat)) {
+      EXPECT_TRUE(std::isnan(p.AsFloat()));
+    } else {
+      EXPECT_EQ(p.AsFloat(), c.asFloat) << static_cast<int>(c.type) << " " << c.bits;
+    }
+  }
 }
 
 TEST_F(AnimationControllerTest, ReadingSkipsIncompleteEntriesKeepsFirstKeysAndAbsentFields) {
