@@ -85,6 +85,9 @@ void FixedTimeAnimationSystem::TickAnimator(const Zolt::Entity&, Animator& anima
 
   for (const auto& [target, transition] : state->Transitions) {
     if (transition.Mute) continue;
+    // A target that names no state (deleted in the editor, a hand-made file) is never taken: it
+    // would consume the triggers and override a transition that can complete.
+    if (FindState(*controller, transition.To) == nullptr) continue;
     bool passes = true;
     for (const Condition& condition : transition.Conditions) {
       if (!ConditionHolds(condition, animator.parameters)) {

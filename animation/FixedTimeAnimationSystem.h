@@ -11,8 +11,9 @@
 //     loaded; the next-state time advances by the same rule; once its progress (seconds with
 //     FixedDuration, else N's normalised time before the step) reaches the TransitionDuration, N
 //     becomes the current state and its time the state time. No transition is tested then.
-//  5. Otherwise S's transitions are tested in ascending target-name order: not muted, every
-//     condition holding (AnimatorRules::ConditionHolds) and, with HasExitTime, the exit value
+//  5. Otherwise S's transitions are tested in ascending target-name order: not muted, a To
+//     that names a state of K (one whose state was deleted is never taken), every condition
+//     holding (AnimatorRules::ConditionHolds) and, with HasExitTime, the exit value
 //     (the state time after the step with FixedDuration, else norm1) at least ExitTime. Each
 //     passing transition consumes the triggers its conditions name and sets the next name to its
 //     To: the tests go on, so the last passing one wins.

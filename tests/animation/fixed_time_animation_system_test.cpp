@@ -218,6 +218,24 @@ TEST_F(FixedTimeAnimationSystemTest, TheLastPassingTransitionWinsAndEveryPassing
   EXPECT_EQ(controller->Parameters.at("toA").Value.GetFirstByte(), 0) << "the controller's values never change";
 }
 
+TEST_F(FixedTimeAnimationSystemTest, ATransitionIntoADeletedStateIsNeverTakenAndKeepsItsTriggers) {
+  const u64 clip = s.AddClip("Clip", 25.0, 25.0);
+  s.AddState(*controller, "Idle", clip);
+  s.AddState(*controller, "A", clip);
+  s.AddState(*controller, "Gone", clip);
+  TriggerTransition(*controller, "A", "toA");
+  TriggerTransition(*controller, "Gone", "toGone");  // after "A": it would win
+  controller->AnimationStates.erase("Gone");          // as the editor's "Delete" leaves it
+  Animator& a = s.AnimatorOf(s.AnimatedEntity(kController));
+  Step();
+  a.parameters.at("toGone").Value.SetFirstByte(1);
+  a.parameters.at("toA").Value.SetFirstByte(1);
+  Step();
+  EXPECT_EQ(a.nextState, "A") << "the transition that can complete wins";
+  EXPECT_EQ(a.parameters.at("toA").Value.GetFirstByte(), 0);
+  EXPECT_EQ(a.parameters.at("toGone").Value.GetFirstByte(), 1) << "the deleted state's trigger is kept";
+}
+
 TEST_F(FixedTimeAnimationSystemTest, ATransitionCompletesOnceTheTargetsNormalisedTimeReachesItsDuration) {
   s.AddState(*controller, "Idle", s.AddClip("Idle", 50.0, 25.0));
   s.AddState(*controller, "Run", s.AddClip("Run", 25.0, 25.0));  // 1 second
