@@ -123,9 +123,9 @@ void ImAnimator::AddTransitionTo(const std::string& to) {
   AnimationController* edited = Controller();
   // The list was built when its button was pressed: a state gone since then gets no transition
   // (AddTransition would make a missing source state anew).
-  if (edited == nullptr || edited->AnimationStates.count(selectedState) == 0 || edited->AnimationStates.count(to) == 0) {
-    return;
-  }
+  if (edited == nullptr) return;
+  const auto& states = edited->AnimationStates;
+  if (states.count(selectedState) == 0 || states.count(to) == 0) return;
   edited->AddTransition(selectedState, to);
 }
 

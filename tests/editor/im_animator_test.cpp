@@ -1,8 +1,9 @@
 // The "Animator" window on a real controller and real clips in a temporary project, driven
 // through headless editor frames: the add-parameter naming rule, the state column's drop target
-// (clips accepted, other resources refused), the state pop-up (start state, deleting rows while
-// they are walked, a deleted selection), a condition switched to another parameter and
-// predicate, the narrow-window columns, and the file "Save" writes read back.
+// (clips accepted, other resources refused), the state buttons (the start state's green, its
+// pop-up, deleting rows while they are walked, a deleted selection), a condition switched to
+// another parameter and predicate, the narrow-window columns, and the file "Save" writes read
+// back.
 #include "editor/ImAnimator.h"
 
 #include <functional>
@@ -84,6 +85,21 @@ protected:
     Frame();
     ClickItem(entry);
     Frame();
+  }
+  // Whether the last frame filled part of the probe's rectangle `label` with the start state's
+  // green.
+  static bool Green(const std::string& label) {
+    ImVec2 min;
+    ImVec2 max;
+    if (!ItemProbe::Find(label, &min, &max)) return false;
+    const ImU32 green = ImGui::ColorConvertFloat4ToU32(ImVec4(0.0f, 0.5f, 0.0f, 1.0f));
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+      for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+        if (v.col == green && v.pos.x >= min.x && v.pos.x <= max.x && v.pos.y >= min.y && v.pos.y <= max.y) return true;
+      }
+    }
+    return false;
   }
   // Whether `label` is recorded in a frame drawn after the probe was emptied.
   bool Drawn(const std::string& label) {
@@ -199,11 +215,17 @@ TEST_F(ImAnimatorTest, TheStateColumnTakesLoadedClipsOnly) {
 TEST_F(ImAnimatorTest, OnlyOtherStatesOfferSetStartStateAndDeletingTheSelectedOneClearsTheSelection) {
   PickController();
   AddStates();
+  EXPECT_TRUE(Green("Animator/States/Idle"));
+  EXPECT_FALSE(Green("Animator/States/Walk"));
   ClickItem("Animator/States/Idle", 1);
   EXPECT_TRUE(Drawn("Delete"));
   EXPECT_FALSE(ItemProbe::Find("Set Start State", nullptr, nullptr)) << "Idle is the start state";
   ChooseFromPopup("Animator/States/Walk", "Set Start State");
   EXPECT_EQ(Edited().StartingState, "Walk");
+  MouseTo(ImVec2(-100.0f, -100.0f));  // no button hovered
+  Frame();
+  EXPECT_TRUE(Green("Animator/States/Walk"));
+  EXPECT_FALSE(Green("Animator/States/Idle"));
 
   ClickItem("Animator/States/Run");
   EXPECT_EQ(animator->selectedState, "Run");
