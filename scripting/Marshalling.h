@@ -9,8 +9,8 @@
 //
 // The classes, the fields of the engine-side classes the engine names and their offsets are
 // looked up once per script domain and kept until the next unload; field names given here are
-// string literals. Two shortcuts keep a getter that hands out a new value object
-// cheap, and neither changes what C# sees:
+// string literals. Two shortcuts keep a getter that hands out a new value object cheap, and
+// neither changes what C# sees:
 // - A constructor that only stores constants into the class's own number fields (field
 //   initialisers such as Quaternion's `_w = 1f`) and calls a base constructor of the same kind or
 //   System.Object's is not invoked: its stores, read once from its IL, are written into the fresh

@@ -48,7 +48,9 @@ T Raw(MonoObject* object, const char* field) {
   MonoClassField* f = mono_class_get_field_from_name(mono_object_get_class(object), field);
   EXPECT_NE(f, nullptr) << field;
   T value{};
-  if (f != nullptr) std::memcpy(&value, reinterpret_cast<const char*>(object) + mono_field_get_offset(f), sizeof(T));
+  if (f != nullptr) {
+    std::memcpy(&value, reinterpret_cast<const char*>(object) + mono_field_get_offset(f), sizeof(T));
+  }
   return value;
 }
 
@@ -106,7 +108,8 @@ TEST_F(MarshallingTest, ValueObjectsAndWrappersFromGettersKeepTheirValuesThrough
   Zolt::World::AddComponent<Quor::Light>(world, id);
   int rounds = 40;
   MonoClass* making = mono_class_from_name(Quor::MonoWrapper::scriptImage, "QuorTest", "Making");
-  MonoMethod* loop = making != nullptr ? mono_class_get_method_from_name(making, "GettersUnderCollections", 2) : nullptr;
+  MonoMethod* loop =
+      making != nullptr ? mono_class_get_method_from_name(making, "GettersUnderCollections", 2) : nullptr;
   ASSERT_NE(loop, nullptr);
   void* args[2] = {&id, &rounds};
   EXPECT_EQ(Unbox<i32>(Quor::MonoWrapper::Invoke(loop, nullptr, args)), 0) << "kept objects that changed";
