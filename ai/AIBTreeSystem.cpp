@@ -55,11 +55,13 @@ void AIBTreeSystem::Update() {
     RowMemory memory;
     // (A script run by the walk may have let go of the tree: only one still there is read.)
     if (const AIBTreeJson* file = tree.resolved.Holds(tree.BehaviorTree) ? tree.resolved.tree : nullptr) {
+      const AI::BTGraph::WalkMemory walk = file->graph.Memory();
       memory.resource = reinterpret_cast<std::uintptr_t>(static_cast<const Resource*>(file));
-      memory.graph = reinterpret_cast<std::uintptr_t>(&file->graph);
-      const auto [begin, end] = file->graph.WalkSpan();
-      memory.spanBegin = reinterpret_cast<std::uintptr_t>(begin);
-      memory.spanEnd = reinterpret_cast<std::uintptr_t>(end);
+      memory.entity = reinterpret_cast<std::uintptr_t>(walk.entity);
+      memory.fields = reinterpret_cast<std::uintptr_t>(walk.fields);
+      memory.fieldsEnd = reinterpret_cast<std::uintptr_t>(walk.fieldsEnd);
+      memory.span = reinterpret_cast<std::uintptr_t>(walk.span);
+      memory.lines = walk.lines;
     }
     m_ThisPass.push_back(memory);
     ++row;
@@ -72,14 +74,17 @@ void AIBTreeSystem::PrefetchRow(std::size_t row) const {
   const RowMemory& memory = m_LastPass[row];
   if (memory.resource == 0) return;
   // The resource's counts (make_shared puts them just before it: the handle's expiry test reads
-  // them), the graph, then the walk's table and nodes. A prefetch reads nothing and never
-  // faults: an address gone stale costs nothing.
+  // them), the graph's fields, then the walk's table and nodes. A prefetch reads nothing and
+  // never faults: an address gone stale costs nothing.
   constexpr std::uintptr_t kLine = 64;
   constexpr std::uintptr_t kCounts = 16;
   const auto fetch = [](std::uintptr_t at) { __builtin_prefetch(reinterpret_cast<const void*>(at)); };
   fetch(memory.resource - kCounts);
-  for (std::uintptr_t at = memory.graph; at < memory.graph + sizeof(AI::BTGraph); at += kLine) fetch(at);
-  for (std::uintptr_t at = memory.spanBegin; at < memory.spanEnd; at += kLine) fetch(at);
+  fetch(memory.entity);
+  for (std::uintptr_t at = memory.fields / kLine * kLine; at < memory.fieldsEnd; at += kLine) fetch(at);
+  for (u64 lines = memory.lines; lines != 0; lines &= lines - 1) {
+    fetch(memory.span + static_cast<std::uintptr_t>(__builtin_ctzll(lines)) * kLine);
+  }
 }
 
 void AIBTreeSystem::TickTree(f32 dt, AIBTree& tree) {

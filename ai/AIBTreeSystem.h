@@ -71,10 +71,12 @@ private:
   // Where one row's tree lay in memory at the last pass: the tree resource, its graph, the
   // graph's walk table and nodes (addresses only; never read through).
   struct RowMemory {
-    std::uintptr_t resource = 0;
-    std::uintptr_t graph = 0;
-    std::uintptr_t spanBegin = 0;
-    std::uintptr_t spanEnd = 0;
+    std::uintptr_t resource = 0;   // the tree resource
+    std::uintptr_t entity = 0;     // the graph's entity field
+    std::uintptr_t fields = 0;     // the graph's walk fields
+    std::uintptr_t fieldsEnd = 0;
+    std::uintptr_t span = 0;       // the graph's walk table and nodes: the lines of `lines`
+    u64 lines = 0;
   };
   // How many rows ahead a row prefetches.
   static constexpr std::size_t kRowsAhead = 2;

@@ -189,8 +189,8 @@ void BTGraph::FillWalkLinks() {
   m_WalkChildren.reset();
   m_WalkEntries = nullptr;
   m_WalkChildEntries = nullptr;
-  m_WalkSpanBegin = nullptr;
-  m_WalkSpanEnd = nullptr;
+  m_WalkSpan = nullptr;
+  m_WalkLines = 0;
   m_WalkReady = nodes.size() < kNoEntry;
   if (!m_WalkReady) return;
   ArenaVector<WalkEntry>& table = m_Walk.emplace(BTArenaAllocator<WalkEntry>(Arena()));
@@ -237,25 +237,44 @@ void BTGraph::FillWalkLinks() {
   }
   m_WalkEntries = table.data();
   m_WalkChildEntries = children.data();
-  // The range to prefetch: the table and the nodes that lie near it (the arena's; a node made
-  // elsewhere is left out), each node counted at kNodeSpan bytes (nodes are smaller).
-  constexpr std::uintptr_t kNodeSpan = 320;
-  constexpr std::uintptr_t kMostSpan = 4096;
-  std::uintptr_t low = reinterpret_cast<std::uintptr_t>(table.data());
-  std::uintptr_t high = low + table.size() * sizeof(WalkEntry);
-  const auto take = [&low, &high](const void* p, std::uintptr_t bytes) {
-    const auto at = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t newLow = std::min(low, at);
-    const std::uintptr_t newHigh = std::max(high, at + bytes);
-    if (newHigh - newLow > kMostSpan) return;
-    low = newLow;
-    high = newHigh;
+  // The lines to prefetch: the table, the child entries, and every node but the root (the walk
+  // is there only when it starts or ends) with the counts before it (allocate_shared puts them
+  // just before the node; a decorator's step reads its child's). Only the lines within 64 of
+  // the table's: the arena's nodes; a node made elsewhere is left out.
+  constexpr std::uintptr_t kLine = 64;
+  constexpr std::uintptr_t kCounts = 32;
+  const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(table.data()) / kLine * kLine;
+  const std::uintptr_t first = base >= 32 * kLine ? base - 32 * kLine : 0;
+  u64 lines = 0;
+  const auto take = [first, &lines](const void* p, std::uintptr_t bytes) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    for (std::uintptr_t line = at / kLine * kLine; line < at + bytes; line += kLine) {
+      if (line >= first && line - first < 64 * kLine) lines |= u64{1} << ((line - first) / kLine);
+    }
   };
+  take(table.data(), table.size() * sizeof(WalkEntry));
   if (!children.empty()) take(children.data(), children.size() * sizeof(u16));
-  for (const WalkEntry& entry : table) take(entry.node, kNodeSpan);
-  if (high - low <= kMostSpan) {
-    m_WalkSpanBegin = reinterpret_cast<const char*>(low);
-    m_WalkSpanEnd = reinterpret_cast<const char*>(high);
+  for (const WalkEntry& entry : table) {
+    if (entry.kind == kRoot) continue;
+    take(reinterpret_cast<const char*>(entry.node) - kCounts, kCounts + SizeOf(entry.kind));
+  }
+  m_WalkSpan = reinterpret_cast<const char*>(first);
+  m_WalkLines = lines;
+}
+
+std::size_t BTGraph::SizeOf(WalkKind kind) {
+  switch (kind) {
+    case kSelector: return sizeof(SelectorNode);
+    case kSequence: return sizeof(SequenceNode);
+    case kRoot: return sizeof(RootNode);
+    case kInverter: return sizeof(InverterNode);
+    case kWait: return sizeof(WaitNode);
+    case kRepeater: return sizeof(RepeaterNode);
+    case kChance: return sizeof(ChanceNode);
+    case kForceSuccess: return sizeof(ForceSuccessNode);
+    case kConditional: return sizeof(ConditionalNode);
+    case kConditionalLoop: return sizeof(ConditionalLoopNode);
+    default: return sizeof(ITask);
   }
 }
 

@@ -115,10 +115,21 @@ public:
   // Starts a walk for `entityId` from the root: entity, running, next = root.
   void Start(u64 entityId);
 
-  // The memory a step reads beyond the graph itself (its walk table and its nodes) as one short
-  // range; both null when it lies apart or the table is not filled. A caller walking many trees
-  // prefetches the next ones' with it while it walks this one.
-  std::pair<const char*, const char*> WalkSpan() const { return {m_WalkSpanBegin, m_WalkSpanEnd}; }
+  // Where a step of this tree reads memory, for a caller that walks many trees and prefetches
+  // the next ones' while it walks this one: the line of `entity`, the graph's walk fields from
+  // `fields` to `fieldsEnd`, and the lines of the walk's table and nodes (bit i of `lines`: the
+  // 64 bytes at `span` + 64 i; none before the table is filled).
+  struct WalkMemory {
+    const void* entity;
+    const char* fields;
+    const char* fieldsEnd;
+    const char* span;
+    u64 lines;
+  };
+  WalkMemory Memory() const {
+    return {&entity, reinterpret_cast<const char*>(&nodes), reinterpret_cast<const char*>(&m_NextSeen + 1), m_WalkSpan,
+            m_WalkLines};
+  }
 
   // Whether a walk now runs only the tree's own built-in steps (every node steps through
   // Decide, and the walk links are current): no script or other code can run during it.
@@ -162,6 +173,8 @@ private:
   };
   // The walk kind of `node`.
   static WalkKind KindOf(const IBTNode& node);
+  // The size of a node of `kind` (a guess for the kinds that are not built in).
+  static std::size_t SizeOf(WalkKind kind);
   // No entry; also the bound on the table's entries and child entries (a larger tree walks the
   // weak references).
   static constexpr u16 kNoEntry = 0xFFFFu;
@@ -210,10 +223,10 @@ private:
   const void* m_WalkNodeData = nullptr;
   const WalkEntry* m_WalkEntries = nullptr;  // m_Walk's data
   const u16* m_WalkChildEntries = nullptr;   // m_WalkChildren's data
-  // The memory the table and the nodes lie in, when it is one short range (the arena keeps a
-  // tree's nodes together); null when they lie apart.
-  const char* m_WalkSpanBegin = nullptr;
-  const char* m_WalkSpanEnd = nullptr;
+  // The lines a step reads of the table and the nodes (see Memory; the arena keeps a tree's
+  // nodes together, so they fit one short range).
+  const char* m_WalkSpan = nullptr;
+  u64 m_WalkLines = 0;
   BTNodeRef m_CurrentSeen;
   BTNodeRef m_NextSeen;
   std::optional<ArenaVector<WalkEntry>> m_Walk;  // entry i is nodes[i]
