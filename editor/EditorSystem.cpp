@@ -26,6 +26,7 @@
 #include "editor/ImSettings.h"
 #include "editor/ImViewScene.h"
 #include "editor/PopUp.h"
+#include "editor/Widgets.h"
 #include "engine/Engine.h"
 #include "engine/IWindow.h"
 #include "engine/SystemGroups.h"
@@ -50,13 +51,6 @@ constexpr const char* kPleaseWait = "Please Wait...";
 constexpr u32 kKeyS = 0x53;
 constexpr u32 kKeyZ = 0x5A;
 constexpr u32 kKeyY = 0x59;
-
-// Whether a text field has the keyboard now.
-bool TextFieldActive() {
-  const ImGuiContext* g = ImGui::GetCurrentContext();
-  if (g == nullptr) return false;
-  return ImGui::GetIO().WantTextInput || (g->ActiveId != 0 && g->ActiveId == g->InputTextState.ID);
-}
 
 }  // namespace
 
@@ -151,7 +145,7 @@ bool EditorSystem::Playing() const { return m_Link.scenes != nullptr && m_Link.s
 void EditorSystem::HandleShortcuts() {
   if (ImGui::GetCurrentContext() == nullptr || Playing()) return;
   const ImGuiIO& io = ImGui::GetIO();
-  if (!io.KeyCtrl || TextFieldActive()) return;
+  if (!io.KeyCtrl || TextFieldHasKeyboard()) return;
   // While the right button flies the viewport's camera, Ctrl and S steer it.
   const auto* viewport = dynamic_cast<const ImViewScene*>(FindWindow("Viewport"));
   if (viewport != nullptr && viewport->Flying()) return;

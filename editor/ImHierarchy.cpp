@@ -23,11 +23,11 @@
 #include "editor/Payloads.h"
 #include "editor/PopUp.h"
 #include "editor/Selection.h"
+#include "editor/Widgets.h"
 #include "graphics/Camera.h"
 #include "graphics/Light.h"
 #include "graphics/MeshRenderer.h"
 #include "platform/KeyCodes.h"
-#include "editor/EditorImGui.h"
 #include "resources/ResourceManager.h"
 #include "scene/Children.h"
 #include "scene/Hierarchy.h"
@@ -71,18 +71,6 @@ std::shared_ptr<Subscene> FindSubscene(ResourceManager* resources, u64 guid) {
 u64 ParentOf(Zolt::World* world, u64 id) {
   const Children* links = Zolt::World::GetComponent<Children>(world, id);
   return links != nullptr ? links->Parent.num : 0;
-}
-
-// Whether a text field has the keyboard (its keys are the field's).
-bool TextFieldActive() {
-  const ImGuiContext* g = ImGui::GetCurrentContext();
-  return g != nullptr && (ImGui::GetIO().WantTextInput || (g->ActiveId != 0 && g->ActiveId == g->InputTextState.ID));
-}
-
-// A key that went down this frame.
-bool KeyWentDown(u32 virtualKey) {
-  const int index = EditorImGui::KeyIndex(virtualKey);
-  return index >= 0 && ImGui::GetIO().KeysDownDuration[index] == 0.0f;
 }
 
 // Swaps two roots of a sub-scene's list; false when either is listed more than once or not at all.
@@ -516,7 +504,7 @@ void ImHierarchy::MoveEntity(u64 entity, int step) {
 std::vector<u64> ImHierarchy::SelectedTopMost() { return Editor::SelectedTopMost(owner != nullptr ? owner->Link().world : nullptr); }
 
 void ImHierarchy::OnFocus() {
-  if (TextFieldActive()) return;
+  if (TextFieldHasKeyboard()) return;
   if (KeyWentDown(Platform::Key::Delete)) {
     for (const u64 id : SelectedTopMost()) PostCommand(std::make_shared<DeleteEntityCmd>(id));
   } else if (ImGui::GetIO().KeyCtrl && KeyWentDown('D')) {

@@ -25,6 +25,7 @@
 #include "editor/ICommand.h"
 #include "editor/Payloads.h"
 #include "editor/Selection.h"
+#include "editor/Widgets.h"
 #include "engine/Engine.h"
 #include "engine/IWindow.h"
 #include "graphics/FrameBuffer.h"
@@ -74,11 +75,6 @@ bool KeyDown(u32 virtualKey) {
 bool KeyPressed(u32 virtualKey) {
   const int index = EditorImGui::KeyIndex(virtualKey);
   return index >= 0 && ImGui::IsKeyPressed(index, false);
-}
-
-bool TextFieldActive() {
-  const ImGuiContext* g = ImGui::GetCurrentContext();
-  return g != nullptr && (ImGui::GetIO().WantTextInput || (g->ActiveId != 0 && g->ActiveId == g->InputTextState.ID));
 }
 
 u64 ParentOf(Zolt::World* world, u64 id) {
@@ -523,7 +519,7 @@ bool ImViewScene::DropPrefab(Vantor::RenderCamera& cam, u64 prefabGuid, ImVec2 m
 }
 
 void ImViewScene::OnFocus() {
-  if (flying || TextFieldActive() || owner == nullptr) return;
+  if (flying || TextFieldHasKeyboard() || owner == nullptr) return;
   Zolt::World* world = owner->Link().world;
   if (KeyPressed(Platform::Key::Delete)) {
     for (const u64 id : SelectedTopMost(world)) PostCommand(std::make_shared<DeleteEntityCmd>(id));

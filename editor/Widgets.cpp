@@ -1,9 +1,11 @@
-// The property row, hover tooltip and coloured separator.
+// The property row, hover tooltip, coloured separator and keyboard tests.
 #include "editor/Widgets.h"
 
+#include <imgui_internal.h>
 #include <rttr/type>
 
 #include "core/Reflection.h"
+#include "editor/EditorImGui.h"
 
 namespace Quor::Editor {
 
@@ -62,6 +64,16 @@ void ColoredSeparator(const ImVec4& colour, float spacing) {
   ImGui::Separator();
   ImGui::Dummy(ImVec2(spacing, spacing));
   ImGui::PopStyleColor();
+}
+
+bool TextFieldHasKeyboard() {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  return g != nullptr && (ImGui::GetIO().WantTextInput || (g->ActiveId != 0 && g->ActiveId == g->InputTextState.ID));
+}
+
+bool KeyWentDown(u32 virtualKey) {
+  const int index = EditorImGui::KeyIndex(virtualKey);
+  return index >= 0 && ImGui::GetIO().KeysDownDuration[index] == 0.0f;
 }
 
 }  // namespace Quor::Editor

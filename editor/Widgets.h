@@ -1,9 +1,12 @@
-// Small widget helpers every editor window uses: the labelled property row, the hover tooltip and
-// the coloured separator. Main thread only, inside an ImGui window.
+// Small widget helpers every editor window uses: the labelled property row, the hover tooltip, the
+// coloured separator and the keyboard tests of a window's shortcuts. Main thread only, inside an
+// ImGui window.
 #pragma once
 #include <string>
 
 #include <imgui.h>
+
+#include "core/Types.h"
 
 namespace rttr {
 class property;
@@ -39,5 +42,11 @@ void ShowHoverTooltip(const char* text);
 
 // A separator in `colour` with `spacing` x `spacing` pixels of space above and below.
 void ColoredSeparator(const ImVec4& colour, float spacing);
+
+// Whether a text field has the keyboard: its keys (Delete among them) are the field's, not a
+// window's shortcuts.
+bool TextFieldHasKeyboard();
+// Whether the key `virtualKey` (platform/KeyCodes.h) went down this frame.
+bool KeyWentDown(u32 virtualKey);
 
 }  // namespace Quor::Editor
