@@ -141,7 +141,28 @@ bool TryInvoke(MonoMethod* method, void* object, void** args, MonoObject** resul
 // resolved to `object`'s override (or the base body) and invoked. False when MonoBehaviour
 // declares no such method or the call threw. The resolution is done once per script class and
 // name and kept until the script domain is unloaded.
+// A method without parameters that returns nothing (every lifecycle method but the contact
+// ones) is called through its unmanaged entry point rather than the generic invoke.
 bool CallVirtual(MonoObject* object, const char* methodName, void** args);
+
+// While it lives, the calling thread stays in the runtime's managed state (the state in which it
+// may touch managed objects). The runtime switches a thread into that state and out again around
+// every call from native code; a pass that makes thousands of script calls opens one of these so
+// the calls in it skip both switches. Inside, nothing may wait on another thread for long without
+// going through the runtime. Main thread, as a local object (it marks its frame on the stack);
+// nests; does nothing while the runtime does not run.
+class ManagedRegion {
+public:
+  ManagedRegion();
+  ~ManagedRegion();
+  ManagedRegion(const ManagedRegion&) = delete;
+  ManagedRegion& operator=(const ManagedRegion&) = delete;
+
+private:
+  void* m_Cookie = nullptr;  // the runtime's note of the state to go back to; null: nothing to undo
+  void** m_Mark = nullptr;   // the opening frame's place on the stack, handed to the runtime
+  bool m_Entered = false;    // the region was entered
+};
 
 }  // namespace MonoWrapper
 
