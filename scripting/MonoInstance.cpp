@@ -375,7 +375,7 @@ bool MonoInstance::Create() {
   createPending = false;
   if (scriptImage == nullptr || scriptDomain == nullptr) return false;
   if (mono_class_from_name_case(scriptImage, kNamespace, className.c_str()) == nullptr) return false;
-  mono_thread_attach(scriptDomain);
+  EnterScriptDomain();
   MonoClass* klass = mono_class_from_name(scriptImage, kNamespace, className.c_str());
   if (klass == nullptr) return false;
   MonoObject* made = mono_object_new(mono_domain_get(), klass);

@@ -322,9 +322,13 @@ bool RunConstructor(MonoObject* object) {
   return TryInvoke(ctor, object, nullptr);
 }
 
+void EnterScriptDomain() {
+  if (scriptDomain != nullptr && mono_domain_get() != scriptDomain) mono_thread_attach(scriptDomain);
+}
+
 MonoObject* CreateObject(const std::string& className, const std::string& ns) {
   if (scriptImage == nullptr || scriptDomain == nullptr) return nullptr;
-  mono_thread_attach(scriptDomain);
+  EnterScriptDomain();
   MonoClass* klass = mono_class_from_name(scriptImage, ns.c_str(), className.c_str());
   if (klass == nullptr) return nullptr;
   MonoObject* object = mono_object_new(mono_domain_get(), klass);

@@ -114,6 +114,12 @@ void UnloadScriptDomain();
 // and GC handles of an older count are gone. Internal; MonoInstance keeps it with its handle.
 u32 DomainEpoch();
 
+// Makes the script domain the calling thread's domain, attaching the thread to the runtime when
+// it is not yet. A thread already in the script domain is left alone: under the runtime's hybrid
+// suspend an embedding thread waits in the GC-safe state, and mono_thread_attach's path for an
+// attached thread takes runtime locks without leaving that state, which aborts the process when
+// such a lock is contended ("Cannot transition thread ... from STATE_BLOCKING with DO_BLOCKING").
+void EnterScriptDomain();
 // The class of that name in namespace `ns` of the script image; null when none (no image).
 MonoClass* GetClass(const std::string& className, const std::string& ns);
 // A new object of the class, its default constructor run (a throwing constructor is logged and
