@@ -8,18 +8,35 @@
 // stored. Copies are member-wise, `bound` included (a copy made during play walks the same
 // tree), and a copied handle counts once more for its resource.
 #pragma once
+#include <memory>
+
 #include <rttr/rttr_enable.h>
 
 #include "ecs/Entity.h"
 #include "resources/ResourceHandle.h"
 
+class AIBTreeJson;
+
 namespace Quor {
+
+// The tree resource a component's handle named at its last walk, kept as a plain pointer so a
+// step need not lock the handle (AIBTreeSystem::TickTree): it holds while the handle still
+// refers to `seen` and that resource is alive. Never stored, never reflected; copied with the
+// component (the copy's handle refers to the same resource).
+struct AIBTreeResolved {
+  std::weak_ptr<Resource> seen;  // the resource the handle referred to
+  AIBTreeJson* tree = nullptr;   // that resource as a tree file (null: of another class)
+
+  // Whether `tree` is still what `handle` names: the handle refers to `seen`, which is alive.
+  bool Holds(const ResourceHandle& handle) const { return handle.RefersTo(seen) && !seen.expired(); }
+};
 
 struct AIBTree : Zolt::Component {
   bool bound = false;                    // play start bound the tree; cleared at play stop
   bool Active = true;                    // the tree is walked only while true
   ResourceHandle BlackBoard{".bb"};      // the blackboard file
   ResourceHandle BehaviorTree{".bt"};    // the behaviour-tree file
+  AIBTreeResolved resolved;              // BehaviorTree as the last walk found it (not stored)
 
   bool GetActive() const { return Active; }
   // Pauses (false) or resumes (true) the walk; the tree's state is kept.

@@ -7,7 +7,11 @@
 //              same Behavior Tree" per play start when several rows name one tree file.
 //   Update     while the simulation runs (SimulationClock: not paused, or a single step):
 //              TickTree for every row, at dt = the plain fixed step (the steps already follow
-//              the scaled clock)
+//              the scaled clock). Each row first prefetches the memory the row two ahead read
+//              in the last pass (a hint; nothing else comes of it). A component keeps the tree
+//              resource its handle named (AIBTree::resolved), so a step locks the handle only
+//              when the walk can run code of its own (a script), which could let go of the tree
+//              or the blackboard: then both are held for the walk.
 //   StopInit   UnbindTree for every row: clear both resources' content flags (so the play-time
 //              state is never saved over the files) and the component's bound flag
 //
@@ -16,7 +20,10 @@
 // is bound. A row whose handles do not both name a resource logs "<Name> has unknown
 // behavior/blackboard" and is not bound; so is a row whose files cannot be read. Main thread only.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <set>
+#include <vector>
 
 #include "ai/AIBTree.h"
 #include "core/Event.h"
@@ -61,9 +68,26 @@ private:
   // The query over the link's world; null without one.
   AIBTreeQuery* Query() const;
 
+  // Where one row's tree lay in memory at the last pass: the tree resource, its graph, the
+  // graph's walk table and nodes (addresses only; never read through).
+  struct RowMemory {
+    std::uintptr_t resource = 0;   // the tree resource
+    std::uintptr_t entity = 0;     // the graph's entity field
+    std::uintptr_t fields = 0;     // the graph's walk fields
+    std::uintptr_t fieldsEnd = 0;
+    std::uintptr_t span = 0;       // the graph's walk table and nodes: the lines of `lines`
+    u64 lines = 0;
+  };
+  // How many rows ahead a row prefetches.
+  static constexpr std::size_t kRowsAhead = 2;
+  // Asks the processor for the memory `row` had at the last pass (a hint: rows rarely move).
+  void PrefetchRow(std::size_t row) const;
+
   Zolt::World* m_World = nullptr;              // the world the system walks
   SimulationClock m_Clock;                     // the play flags and the fixed step
   Core::Event::Subscriptions m_Subscriptions;  // the two handlers, from Init to Shutdown
+  std::vector<RowMemory> m_LastPass;           // each row's memory at the last pass, for prefetching
+  std::vector<RowMemory> m_ThisPass;           // the same, being gathered
 };
 
 }  // namespace Quor

@@ -29,6 +29,7 @@
 #include "ai/AIBTreeSystem.h"
 #include "ai/AIResourceTypes.h"
 #include "ai/bt/Blackboard.h"
+#include "ai/bt/BTNodeArena.h"
 #include "ai/bt/BTReflection.h"
 #include "ai/bt/Conditions.h"
 #include "core/Event.h"
@@ -50,13 +51,17 @@ using namespace Quor::AI;
 constexpr int kTrees = 1000;
 constexpr int kTicksPerStep = 8;
 
-// A leaf that succeeds at once, stepping through Decide.
+// A leaf that succeeds at once, stepping through Decide and made in its tree's arena, as the
+// built-in kinds are.
 class Leaf final : public ITask {
 public:
   Leaf() : ITask("Leaf") {}
   int Decide(int, BTMove& move, u64, f32) override { return Up(SUCCESS, move); }
   bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override { return std::make_shared<Leaf>(); }
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override {
+    return BTNodeArena::Make<Leaf>(arena);
+  }
 };
 
 // The same leaf written as a Tick.

@@ -11,6 +11,7 @@
 #include "audio/AudioSystem.h"
 #include "core/Log.h"
 #include "ecs/SystemList.h"
+#include "engine/DebugDrawHooks.h"
 #include "engine/Engine.h"
 #include "graphics/BufferSwapSystem.h"
 #include "graphics/CameraSystem.h"
@@ -145,7 +146,7 @@ void AddFrameSystems(Zolt::SystemList& list, QuorEngine& engine) {
   list.AddSystem(std::make_unique<Quor::CameraSystem>(link), "CameraSystem");
   list.AddSystem(std::make_unique<Quor::AnimationSystem>(list.world, ClockOf(engine)), "AnimationSystem");
   list.AddSystem(std::make_unique<Quor::LightSystem>(link), "LightSystem");
-  list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(link), "DebugDrawSystem");
+  list.AddSystem(std::make_unique<Quor::DebugDrawSystem>(link, Quor::EngineDebugDrawHooks()), "DebugDrawSystem");
   list.AddSystem(std::make_unique<Quor::UISystem>(UILinkOf(list, engine)), "UISystem");
   list.AddSystem(std::make_unique<Quor::MathCurve>(list.world), "MathCurve");
   list.AddSystem(std::make_unique<Quor::RenderSystem>(link), "RenderSystem");

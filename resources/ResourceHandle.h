@@ -64,6 +64,11 @@ public:
   void SetGUID(u64 guid);
   // The GUID; 0 means none.
   u64 GetGUID() const { return GUID; }
+  // Whether the handle's reference and `reference` name the same resource object (or both none),
+  // without locking either: lets a caller that keeps a plain pointer tell that it still holds.
+  bool RefersTo(const std::weak_ptr<Resource>& reference) const {
+    return !m_Reference.owner_before(reference) && !reference.owner_before(m_Reference);
+  }
 
   // The resource as class T, or null when the handle has no live reference or the resource is of
   // another class. The resource need not be loaded; test Resource::loaded where it matters.

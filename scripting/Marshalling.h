@@ -3,11 +3,23 @@
 // to C#.
 //
 // Every object is made the same way: the thread is attached to the script domain, the class is
-// found in the script image, the object is allocated in the current domain and its default
-// constructor runs, then its fields are set by name. Strings for C# are made in the root domain.
+// found in the script image, the object is allocated in the current domain and left as its
+// parameterless constructor leaves it, then its fields are set by name. Strings for C# are made in
+// the root domain.
 //
-// The classes (and the fields of the engine-side classes the engine names) are looked up once per
-// script domain and kept until the next unload; field names given here are string literals.
+// The classes, the fields of the engine-side classes the engine names and their offsets are
+// looked up once per script domain and kept until the next unload; field names given here are
+// string literals. Two shortcuts keep a getter that hands out a new value object cheap, and
+// neither changes what C# sees:
+// - A constructor that only stores constants into the class's own number fields (field
+//   initialisers such as Quaternion's `_w = 1f`) and calls a base constructor of the same kind or
+//   System.Object's is not invoked: its stores, read once from its IL, are written into the fresh
+//   object. Any other constructor (or a class with a static constructor) runs through the runtime.
+// - Number and pointer fields of a fresh object are written straight at their offsets (they hold
+//   no reference, so no write barrier is due); other fields go through mono_field_set_value.
+// A made object is referenced only from the native stack until it is returned; with a plain
+// constructor no managed code runs and nothing else is allocated between the allocation and the
+// return.
 //
 // Wrappers: a component wrapper (Transform, Rigidbody, ...) carries the entity id in `_id` and in
 // `native_handle` (the first argument of its component calls, which find the component through

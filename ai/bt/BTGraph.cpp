@@ -2,13 +2,17 @@
 #include "ai/bt/BTGraph.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <rttr/type>
 
 #include "ai/bt/BTJson.h"
+#include "ai/bt/BTSteps.h"
 #include "ai/bt/ControlNodes.h"
 #include "core/Log.h"
 #include "core/UserFile.h"
@@ -55,7 +59,7 @@ std::shared_ptr<IBTNode> BTGraph::FindNode(i32 id) const {
 }
 
 BTNodeRef BTGraph::AddNode(std::string_view name) {
-  std::shared_ptr<IBTNode> node = catalogue.CreateNode(name);
+  std::shared_ptr<IBTNode> node = catalogue.CreateNode(name, Arena());
   if (node == nullptr) return {};
   node->ID = TakeID();
   nodes.push_back(node);
@@ -150,66 +154,189 @@ void BTGraph::Start(u64 entityId) {
   entity = entityId;
   running = true;
   next = root;
-  ++IBTNode::linkEpoch;  // a binding fills the walk links afresh
+  ++IBTNode::linkEpoch;  // a binding fills the walk's table afresh
 }
 
 namespace {
 
+// Whether a reference names the node `node` holds (or both nothing), without locking it.
+bool SameNode(const BTNodeRef& a, const std::shared_ptr<IBTNode>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
+}
 // Whether two references name the same node (or both nothing), without locking either.
-bool SameNode(const BTNodeRef& a, const BTNodeRef& b) { return !a.owner_before(b) && !b.owner_before(a); }
+bool SameRef(const BTNodeRef& a, const BTNodeRef& b) { return !a.owner_before(b) && !b.owner_before(a); }
 
 }  // namespace
 
-bool BTGraph::WalkLinksCurrent() const {
-  return m_WalkStamp != 0 && m_WalkEpoch == IBTNode::linkEpoch && m_WalkNodeCount == nodes.size() &&
-         m_WalkNodeData == nodes.data();
+const std::shared_ptr<BTNodeArena>& BTGraph::Arena() {
+  if (m_Arena == nullptr) m_Arena = std::make_shared<BTNodeArena>();
+  return m_Arena;
 }
 
-bool BTGraph::WalksOwnStepsOnly() const { return m_WalkReady && !m_WalkForeign && WalkLinksCurrent(); }
-
 void BTGraph::FillWalkLinks() {
-  m_WalkNext = nullptr;
+  m_WalkCurrent = kNoEntry;
+  m_WalkNext = kNoEntry;
+  m_CurrentSeen.reset();
+  m_NextSeen.reset();
+  m_Scratch.reset();
   m_WalkForeign = false;
+  if (IBTNode::linkEpoch == 0) ++IBTNode::linkEpoch;  // a filled table never has epoch 0
   m_WalkEpoch = IBTNode::linkEpoch;
   m_WalkNodeCount = nodes.size();
   m_WalkNodeData = nodes.data();
-  m_WalkStamp = ++s_LastStamp;
-  m_WalkReady = true;
-  for (const std::shared_ptr<IBTNode>& node : nodes) node->walk.stamp = m_WalkStamp;
-  // A link to a node of the tree becomes its pointer, an empty or expired link null; a link to
-  // a node the tree does not own leaves the tree to the weak walk.
-  const auto resolve = [this](const BTNodeRef& link) -> IBTNode* {
+  // A fresh table in the arena (the previous one's place is taken again when it is as large).
+  m_Walk.reset();
+  m_WalkChildren.reset();
+  m_WalkEntries = nullptr;
+  m_WalkChildEntries = nullptr;
+  m_WalkSpan = nullptr;
+  m_WalkLines = 0;
+  m_WalkReady = nodes.size() < kNoEntry;
+  if (!m_WalkReady) return;
+  ArenaVector<WalkEntry>& table = m_Walk.emplace(BTArenaAllocator<WalkEntry>(Arena()));
+  ArenaVector<u16>& children = m_WalkChildren.emplace(BTArenaAllocator<u16>(Arena()));
+  table.resize(nodes.size());
+  std::unordered_map<const IBTNode*, u16> entries;
+  entries.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) entries.emplace(nodes[i].get(), static_cast<u16>(i));
+  // A link to a node of the tree becomes its entry, an empty or expired link none; a link to a
+  // node the tree does not own leaves the tree to the weak walk.
+  const auto resolve = [this, &entries](const BTNodeRef& link) -> u16 {
     const std::shared_ptr<IBTNode> target = link.lock();
-    if (target == nullptr) return nullptr;
-    if (target->walk.stamp != m_WalkStamp) m_WalkReady = false;
-    return target.get();
-  };
-  const rttr::type task = rttr::type::get<ITask>();
-  for (const std::shared_ptr<IBTNode>& node : nodes) {
-    BTWalkLinks& walk = node->walk;
-    walk.self = node;
-    walk.decides = node->Decides();
-    if (!walk.decides) m_WalkForeign = true;
-    walk.yields = node->name == "Wait" || node->name == "Repeater" || rttr::type::get(*node).is_derived_from(task);
-    walk.parent = resolve(node->parent);
-    walk.children.clear();
-    for (std::size_t i = 0;; ++i) {
-      const BTNodeRef* link = node->ChildLink(i);
-      if (link == nullptr) break;
-      walk.children.push_back(resolve(*link));
+    if (target == nullptr) return kNoEntry;
+    const auto it = entries.find(target.get());
+    if (it == entries.end()) {
+      m_WalkReady = false;
+      return kNoEntry;
     }
+    return it->second;
+  };
+  std::vector<u16> links;
+  const rttr::type task = rttr::type::get<ITask>();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    IBTNode& node = *nodes[i];
+    WalkEntry& entry = table[i];
+    entry.node = &node;
+    entry.kind = KindOf(node);
+    if (entry.kind == kTicks) m_WalkForeign = true;
+    entry.yields = node.name == "Wait" || node.name == "Repeater" || rttr::type::get(node).is_derived_from(task);
+    entry.parent = resolve(node.parent);
+    links.clear();
+    for (std::size_t c = 0;; ++c) {
+      const BTNodeRef* link = node.ChildLink(c);
+      if (link == nullptr) break;
+      links.push_back(resolve(*link));
+    }
+    if (children.size() + links.size() >= kNoEntry) {
+      m_WalkReady = false;  // more child links than the table can number
+      break;
+    }
+    entry.firstChild = static_cast<u16>(children.size());
+    entry.childCount = static_cast<u16>(links.size());
+    children.insert(children.end(), links.begin(), links.end());
+  }
+  m_WalkEntries = table.data();
+  m_WalkChildEntries = children.data();
+  // The lines to prefetch: the table, the child entries, and every node but the root (the walk
+  // is there only when it starts or ends) with the counts before it (allocate_shared puts them
+  // just before the node; a decorator's step reads its child's). Only the lines within 64 of
+  // the table's: the arena's nodes; a node made elsewhere is left out.
+  constexpr std::uintptr_t kLine = 64;
+  constexpr std::uintptr_t kCounts = 32;
+  const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(table.data()) / kLine * kLine;
+  const std::uintptr_t first = base >= 32 * kLine ? base - 32 * kLine : 0;
+  u64 lines = 0;
+  const auto take = [first, &lines](const void* p, std::uintptr_t bytes) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    for (std::uintptr_t line = at / kLine * kLine; line < at + bytes; line += kLine) {
+      if (line >= first && line - first < 64 * kLine) lines |= u64{1} << ((line - first) / kLine);
+    }
+  };
+  take(table.data(), table.size() * sizeof(WalkEntry));
+  if (!children.empty()) take(children.data(), children.size() * sizeof(u16));
+  for (const WalkEntry& entry : table) {
+    if (entry.kind == kRoot) continue;
+    take(reinterpret_cast<const char*>(entry.node) - kCounts, kCounts + SizeOf(entry.kind));
+  }
+  m_WalkSpan = reinterpret_cast<const char*>(first);
+  m_WalkLines = lines;
+}
+
+std::size_t BTGraph::SizeOf(WalkKind kind) {
+  switch (kind) {
+    case kSelector: return sizeof(SelectorNode);
+    case kSequence: return sizeof(SequenceNode);
+    case kRoot: return sizeof(RootNode);
+    case kInverter: return sizeof(InverterNode);
+    case kWait: return sizeof(WaitNode);
+    case kRepeater: return sizeof(RepeaterNode);
+    case kChance: return sizeof(ChanceNode);
+    case kForceSuccess: return sizeof(ForceSuccessNode);
+    case kConditional: return sizeof(ConditionalNode);
+    case kConditionalLoop: return sizeof(ConditionalLoopNode);
+    default: return sizeof(ITask);
   }
 }
 
-void BTGraph::LeaveRunState(IBTNode& node, IBTNode* after) {
-  // A tree that yields at the same place every step leaves the references as they are.
-  if (!SameNode(current, node.walk.self)) current = node.walk.self;
-  m_WalkNext = after;
-  if (after != nullptr) {
-    if (!SameNode(next, after->walk.self)) next = after->walk.self;
-  } else {
-    next.reset();
+BTGraph::WalkKind BTGraph::KindOf(const IBTNode& node) {
+  if (!node.Decides()) return kTicks;
+  // The built-in kinds are final classes: the exact type tells the kind.
+  const std::type_info& type = typeid(node);
+  if (type == typeid(SequenceNode)) return kSequence;
+  if (type == typeid(SelectorNode)) return kSelector;
+  if (type == typeid(RootNode)) return kRoot;
+  if (type == typeid(InverterNode)) return kInverter;
+  if (type == typeid(WaitNode)) return kWait;
+  if (type == typeid(RepeaterNode)) return kRepeater;
+  if (type == typeid(ChanceNode)) return kChance;
+  if (type == typeid(ForceSuccessNode)) return kForceSuccess;
+  if (type == typeid(ConditionalNode)) return kConditional;
+  if (type == typeid(ConditionalLoopNode)) return kConditionalLoop;
+  return kDecides;
+}
+
+u16 BTGraph::EntryOf(const BTNodeRef& ref) const {
+  const std::shared_ptr<IBTNode> node = ref.lock();
+  if (node == nullptr) return kNoEntry;
+  for (std::size_t i = 0; i < m_WalkNodeCount; ++i) {
+    if (m_WalkEntries[i].node == node.get()) return static_cast<u16>(i);
   }
+  return kNoEntry;
+}
+
+void BTGraph::LeaveRunState(u16 at, u16 after) {
+  // A tree that yields at the same place every step leaves the references as they are (and
+  // does not look at them: the ones it wrote last are still there).
+  if (at != m_WalkCurrent || !SameRef(current, m_CurrentSeen)) {
+    current = nodes[at];
+    m_CurrentSeen = current;
+    m_WalkCurrent = at;
+  }
+  if (after != m_WalkNext || !SameRef(next, m_NextSeen)) {
+    if (after != kNoEntry) {
+      next = nodes[after];
+    } else {
+      next.reset();
+    }
+    m_NextSeen = next;
+    m_WalkNext = after;
+  }
+}
+
+void BTGraph::WarnStall(const IBTNode& node) {
+  if (m_StallWarned) return;
+  m_StallWarned = true;
+  Core::Log::App()->warn("Behaviour tree of entity {0}: node \"{1}\" (ID {2}) returned {3} without moving on; "
+                         "the step ends there",
+                         entity, node.name, node.ID, lastStatus);
+}
+
+void BTGraph::WarnCap() {
+  if (m_CapWarned) return;
+  m_CapWarned = true;
+  Core::Log::App()->warn("Behaviour tree of entity {0}: {1} node ticks in one step without a yield; the step "
+                         "ends and the walk goes on in the next one",
+                         entity, kMaxTicksPerStep);
 }
 
 bool BTGraph::StepEnds(const IBTNode& node, const IBTNode* after, int& ticks, int& stays) {
@@ -217,24 +344,14 @@ bool BTGraph::StepEnds(const IBTNode& node, const IBTNode* after, int& ticks, in
   // entering anew); a second time in a row it would stay for ever: the step ends here.
   if (after == &node && lastStatus != RUNNING) {
     if (++stays >= 2) {
-      if (!m_StallWarned) {
-        m_StallWarned = true;
-        Core::Log::App()->warn("Behaviour tree of entity {0}: node \"{1}\" (ID {2}) returned {3} without moving on; "
-                               "the step ends there",
-                               entity, node.name, node.ID, lastStatus);
-      }
+      WarnStall(node);
       return true;
     }
   } else {
     stays = 0;
   }
   if (++ticks >= kMaxTicksPerStep) {
-    if (!m_CapWarned) {
-      m_CapWarned = true;
-      Core::Log::App()->warn("Behaviour tree of entity {0}: {1} node ticks in one step without a yield; the step "
-                             "ends and the walk goes on in the next one",
-                             entity, kMaxTicksPerStep);
-    }
+    WarnCap();
     return true;
   }
   return false;
@@ -248,41 +365,66 @@ void BTGraph::Tick(f32 dt) {
     return;
   }
   // Where the last step left next, unless `next` was set since; otherwise found by locking it.
-  IBTNode* node = m_WalkNext;
-  if (node == nullptr || !SameNode(next, node->walk.self)) {
-    const std::shared_ptr<IBTNode> start = next.lock();
-    if (start == nullptr || start->walk.stamp != m_WalkStamp) {
+  u16 at = m_WalkNext;
+  if (at == kNoEntry || !SameRef(next, m_NextSeen)) {
+    at = EntryOf(next);
+    if (at == kNoEntry) {
       WalkByReferences(dt, 0, 0);
       return;
     }
-    node = start.get();  // a node of the tree: the tree holds it
   }
+  const WalkEntry* const table = m_WalkEntries;
+  const u16* const childEntries = m_WalkChildEntries;
   int ticks = 0;
   int stays = 0;
+  int status = lastStatus;
   for (;;) {
-    IBTNode* after = node;
-    if (node->walk.decides) {
+    const WalkEntry& entry = table[at];
+    IBTNode* const node = entry.node;
+    u16 after = at;
+    if (entry.kind != kTicks) {
       BTMove move;
-      lastStatus = node->Decide(lastStatus, move, entity, dt);
+      switch (entry.kind) {
+        case kSequence: status = Steps::Sequence(static_cast<SequenceNode&>(*node), status, move); break;
+        case kSelector: status = Steps::Selector(static_cast<SelectorNode&>(*node), status, move); break;
+        case kRoot: status = Steps::Root(static_cast<RootNode&>(*node), status, move); break;
+        case kInverter: status = Steps::Inverter(static_cast<InverterNode&>(*node), status, move); break;
+        case kWait: status = Steps::Wait(static_cast<WaitNode&>(*node), status, move, dt); break;
+        case kRepeater: status = Steps::Repeater(static_cast<RepeaterNode&>(*node), status, move); break;
+        case kChance: status = Steps::Chance(static_cast<ChanceNode&>(*node), status, move); break;
+        case kForceSuccess: status = Steps::ForceSuccess(static_cast<ForceSuccessNode&>(*node), status, move); break;
+        case kConditional: status = Steps::Conditional(static_cast<ConditionalNode&>(*node), status, move); break;
+        case kConditionalLoop:
+          status = Steps::ConditionalLoop(static_cast<ConditionalLoopNode&>(*node), status, move);
+          break;
+        default: {
+          // Kept apart so that `move` itself never leaves the walk and stays in registers.
+          BTMove decided;
+          status = node->Decide(status, decided, entity, dt);
+          move = decided;
+          break;
+        }
+      }
+      lastStatus = status;
       switch (move.kind) {
         case BTMove::Stay:
           break;
         case BTMove::Up:
-          after = node->walk.parent;
+          after = entry.parent;
           break;
         case BTMove::Down:
-          after = move.child < node->walk.children.size() ? node->walk.children[move.child] : nullptr;
+          after = move.child < entry.childCount ? childEntries[entry.firstChild + move.child] : kNoEntry;
           break;
         case BTMove::End:
-          after = nullptr;
+          after = kNoEntry;
           break;
       }
     } else {
       // A kind with a Tick of its own (a script, a game's leaf) may do anything: it is held
       // while it runs, and its next is read back through the weak reference.
-      const std::shared_ptr<IBTNode> held = node->walk.self.lock();
-      m_Scratch = node->walk.self;
-      lastStatus = node->Tick(lastStatus, m_Scratch, entity, dt);
+      const std::shared_ptr<IBTNode> held = nodes[at];
+      m_Scratch = held;
+      lastStatus = status = held->Tick(status, m_Scratch, entity, dt);
       if (!WalkLinksCurrent()) {
         // The tick changed the tree: the rest of the step walks the weak references.
         ++tickCount;
@@ -298,36 +440,54 @@ void BTGraph::Tick(f32 dt) {
         WalkByReferences(dt, ticks, stays);
         return;
       }
-      if (!SameNode(m_Scratch, node->walk.self)) {
-        const std::shared_ptr<IBTNode> moved = m_Scratch.lock();
-        after = moved.get();
-        if (moved != nullptr && moved->walk.stamp != m_WalkStamp) {
+      // The walk's table is as it was: find next among the entries the tick most likely moved
+      // to before searching.
+      if (SameNode(m_Scratch, held)) {
+        after = at;
+      } else if (entry.parent != kNoEntry && SameNode(m_Scratch, nodes[entry.parent])) {
+        after = entry.parent;
+      } else if (m_Scratch.expired()) {
+        after = kNoEntry;
+      } else {
+        after = EntryOf(m_Scratch);
+        if (after == kNoEntry) {
           // Next names a node outside the tree: the rest of the step walks the weak references.
           ++tickCount;
           current = held;
           next = m_Scratch;
+          const std::shared_ptr<IBTNode> moved = next.lock();
           if (ShouldYield(lastStatus)) return;
-          if (StepEnds(*held, after, ticks, stays)) return;
+          if (StepEnds(*held, moved.get(), ticks, stays)) return;
           WalkByReferences(dt, ticks, stays);
           return;
         }
       }
     }
     ++tickCount;
-    if (after == nullptr) {
-      LeaveRunState(*node, nullptr);
+    if (after == kNoEntry) {
+      LeaveRunState(at, kNoEntry);
       running = false;
       return;
     }
-    if (lastStatus == RUNNING && node->walk.yields) {
-      LeaveRunState(*node, after);
+    if (status == RUNNING && entry.yields) {
+      LeaveRunState(at, after);
       return;
     }
-    if (StepEnds(*node, after, ticks, stays)) {
-      LeaveRunState(*node, after);
+    if (after == at && status != RUNNING) {
+      if (++stays >= 2) {
+        WarnStall(*node);
+        LeaveRunState(at, after);
+        return;
+      }
+    } else {
+      stays = 0;
+    }
+    if (++ticks >= kMaxTicksPerStep) {
+      WarnCap();
+      LeaveRunState(at, after);
       return;
     }
-    node = after;
+    at = after;
   }
 }
 
@@ -375,10 +535,20 @@ void BTGraph::ReadJson(Core::JsonArchive& archive, const rapidjson::Value& docum
   m_StallWarned = false;
   m_CapWarned = false;
   const i32 uid = BTJson::ReadInt(document, "UID", 0, kOwner);
+  const rapidjson::Value* nodeList = ArrayMember(document, "Nodes");
+  // The nodes read come from a fresh arena (the old one, when nothing of it is left, starts
+  // again), its first block sized for the file's nodes.
+  constexpr std::size_t kBytesPerNode = 320;
+  constexpr std::size_t kMostFirstBlock = std::size_t{1} << 20;
+  const std::size_t count = nodeList != nullptr ? nodeList->Size() : 0;
+  const std::size_t firstBlock = std::min(kMostFirstBlock, std::max<std::size_t>(count, 1) * kBytesPerNode);
+  if (m_Arena == nullptr || m_Arena.use_count() != 1 || !m_Arena->Reset(firstBlock)) {
+    m_Arena = std::make_shared<BTNodeArena>(firstBlock);
+  }
 
   std::unordered_set<i32> ids;
   std::vector<std::shared_ptr<IBTNode>> renumber;  // nodes whose ID an earlier node holds
-  if (const rapidjson::Value* list = ArrayMember(document, "Nodes")) {
+  if (const rapidjson::Value* list = nodeList) {
     for (rapidjson::SizeType i = 0; i < list->Size(); ++i) {
       const rapidjson::Value& element = (*list)[i];
       if (!element.IsObject()) {
@@ -387,7 +557,7 @@ void BTGraph::ReadJson(Core::JsonArchive& archive, const rapidjson::Value& docum
         continue;
       }
       const std::string name = BTJson::ReadString(element, "NAME", std::string(), kOwner);
-      std::shared_ptr<IBTNode> node = catalogue.CreateNode(name);
+      std::shared_ptr<IBTNode> node = catalogue.CreateNode(name, m_Arena);
       if (node == nullptr) {
         Core::NoteNotTaken("{0}: element {1} of \"Nodes\" is of the unknown kind \"{2}\"; it is skipped with its "
                            "links",

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "ai/bt/BTJson.h"
+#include "ai/bt/BTNodeArena.h"
 
 namespace Quor::AI {
 
@@ -62,6 +63,10 @@ int IBTNode::Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) {
 int IBTNode::Decide(int /*lastStatus*/, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
   move.kind = BTMove::Stay;
   return IDLE;
+}
+
+std::shared_ptr<IBTNode> IBTNode::CloneNewIn(const std::shared_ptr<BTNodeArena>& /*arena*/) const {
+  return CloneNew();
 }
 
 const BTNodeRef* IBTNode::ChildLink(std::size_t /*index*/) const { return nullptr; }

@@ -13,12 +13,14 @@
 //
 // A kind writes its step once, either as Tick (moving `next` itself) or as Decide (naming the
 // move: stay, up to the parent, down to its child at an index, end). The built-in kinds use
-// Decide: the tree's walk then moves over the plain pointers it caches for its own nodes
-// (IBTNode::walk, kept by ai/bt/BTGraph.h) instead of locking weak references at every tick.
+// Decide: the tree's walk then moves over the table of plain pointers it keeps for its own nodes
+// (ai/bt/BTGraph.h) instead of locking weak references at every tick.
 // Tick and Decide of one kind always give the same step.
 //
 // Nodes are held by shared pointers (the tree's node list owns them); every reference from one
-// node to another (parent, children) is weak. Nodes live on the main thread only.
+// node to another (parent, children) is weak. A tree makes its nodes in an arena of its own
+// (CloneNewIn) so they lie together in memory; they are ordinary shared pointers all the same.
+// Nodes live on the main thread only.
 //
 // File form: every node object of a tree file starts with "ID", "NAME", "POSX", "POSY"; a kind
 // adds its own keys after them. Links are written apart, one {"S": parent ID, "E": child ID} per
@@ -62,24 +64,14 @@ struct BTMove {
   u32 child = 0;     // the child's index for Down
 };
 
-// The walk's plain-pointer copy of one node's links. Filled by the tree that owns the node each
-// time a link changed since the last walk; read only by that tree's walk. Not part of the
-// node's state (never copied, never saved).
-struct BTWalkLinks {
-  u64 stamp = 0;                   // which filling of its tree this copy belongs to (0: none)
-  IBTNode* parent = nullptr;       // `parent`, when it names a node of the same tree
-  std::vector<IBTNode*> children;  // the child links in order; null where a link names nothing
-  BTNodeRef self;                  // this node, for the run state the walk leaves behind
-  bool decides = false;            // the kind steps through Decide
-  bool yields = false;             // RUNNING from this node ends the step (BTGraph::ShouldYield)
-};
+class BTNodeArena;
 
 class IBTNode {
 public:
   // The ID of a node the tree has not numbered yet.
   static constexpr i32 kNoID = -1;
   // Grows at every link change made through the nodes' and the trees' own functions; a tree's
-  // walk refills its BTWalkLinks when it moved. Main thread only.
+  // walk refills its table of the links when it moved (ai/bt/BTGraph.h). Main thread only.
   static inline u64 linkEpoch = 0;
 
   std::string name;        // the kind's display name, also its catalogue key ("Wait", "Selector", ...)
@@ -88,7 +80,6 @@ public:
   i32 POSY = 0;            // place in the editor's node graph; orders a composite's children
   BTStatus status = IDLE;  // run state; survives between steps
   BTNodeRef parent;        // empty for the root and for unlinked nodes
-  BTWalkLinks walk;        // the walk's cache of the links (see BTWalkLinks)
 
   // A node of the kind named `kindName`, at 0, 0, IDLE, without links or ID.
   explicit IBTNode(std::string kindName);
@@ -121,6 +112,9 @@ public:
   // A new node of the same class with its class's defaults; nothing of this node is copied
   // (the conditional nodes pass on their blackboard).
   virtual std::shared_ptr<IBTNode> CloneNew() const = 0;
+  // The same new node, made in `arena` (ai/bt/BTNodeArena.h) when the kind supports it; by
+  // default CloneNew. The node is the same either way; only where its memory lies differs.
+  virtual std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const;
   // Writes "ID", "NAME", "POSX", "POSY" into the object the caller has opened; kinds add theirs.
   virtual void WriteJson(Core::JsonArchive& archive) const;
   // Reads "ID", "POSX", "POSY" from one element of a file's "Nodes" (absent or of another kind:

@@ -52,11 +52,22 @@ void BTNodeCatalogue::Clear() {
   tasks.clear();
 }
 
-std::shared_ptr<IBTNode> BTNodeCatalogue::CreateNode(std::string_view name) const {
+const IBTNode* BTNodeCatalogue::Find(std::string_view name) const {
   const IBTNode* prototype = FindIn(composites, name);
   if (prototype == nullptr) prototype = FindIn(decorators, name);
   if (prototype == nullptr) prototype = FindIn(tasks, name);
+  return prototype;
+}
+
+std::shared_ptr<IBTNode> BTNodeCatalogue::CreateNode(std::string_view name) const {
+  const IBTNode* prototype = Find(name);
   return prototype != nullptr ? prototype->CloneNew() : nullptr;
+}
+
+std::shared_ptr<IBTNode> BTNodeCatalogue::CreateNode(std::string_view name,
+                                                     const std::shared_ptr<BTNodeArena>& arena) const {
+  const IBTNode* prototype = Find(name);
+  return prototype != nullptr ? prototype->CloneNewIn(arena) : nullptr;
 }
 
 BTNodeCatalogue::NodeNames BTNodeCatalogue::GetNodeNames() const {

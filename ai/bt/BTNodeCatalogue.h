@@ -46,6 +46,8 @@ public:
   // A new node of the kind named exactly `name` (composites, then decorators, then tasks, first
   // match); null when no prototype has that name.
   std::shared_ptr<IBTNode> CreateNode(std::string_view name) const;
+  // The same, made in `arena` where the kind supports it (IBTNode::CloneNewIn).
+  std::shared_ptr<IBTNode> CreateNode(std::string_view name, const std::shared_ptr<BTNodeArena>& arena) const;
   // The names of the prototypes; they refer to the prototypes' own names and stay valid while
   // the catalogue is left unchanged.
   NodeNames GetNodeNames() const;
@@ -55,6 +57,10 @@ public:
   static void RegisterTaskKind(std::shared_ptr<IBTNode> prototype);
   // Removes the registered task kind named `name`; nothing when there is none.
   static void UnregisterTaskKind(std::string_view name);
+
+private:
+  // The first prototype named `name` (composites, decorators, tasks), or null.
+  const IBTNode* Find(std::string_view name) const;
 };
 
 }  // namespace Quor::AI

@@ -9,6 +9,7 @@
 #include <mono/metadata/object.h>
 
 #include "ai/bt/BTJson.h"
+#include "ai/bt/BTNodeArena.h"
 #include "core/Log.h"
 #include "scripting/Marshalling.h"
 #include "scripting/MonoWrapper.h"
@@ -104,6 +105,10 @@ void CSharpTask::WarnOnce(const std::string& what) {
 }
 
 std::shared_ptr<IBTNode> CSharpTask::CloneNew() const { return std::make_shared<CSharpTask>(); }
+
+std::shared_ptr<IBTNode> CSharpTask::CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const {
+  return BTNodeArena::Make<CSharpTask>(arena);
+}
 
 void CSharpTask::WriteJson(Core::JsonArchive& archive) const {
   IBTNode::WriteJson(archive);

@@ -44,6 +44,7 @@ public:
   int Tick(int lastStatus, BTNodeRef& next, u64 entity, f32 dt) override;
   // A task without a script.
   std::shared_ptr<IBTNode> CloneNew() const override;
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override;
   // Base keys, "scriptTask", "monoinstance" (the live field values read first).
   void WriteJson(Core::JsonArchive& archive) const override;
   // Base keys, "scriptTask" (kind-checked: absent or not an unsigned 64-bit integer reads as 0),

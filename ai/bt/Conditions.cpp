@@ -1,4 +1,5 @@
-// Condition splitting and evaluation, and the ticks of the two conditional decorators.
+// Condition splitting and evaluation, and the ticks of the two conditional decorators (their
+// steps are in ai/bt/BTSteps.h).
 //
 // Evaluation runs at every entry of a conditional node and after every run of a loop's child,
 // so it allocates nothing: the split reuses the parts' storage, and numbers are read with
@@ -9,6 +10,8 @@
 #include <utility>
 
 #include "ai/bt/BTJson.h"
+#include "ai/bt/BTNodeArena.h"
+#include "ai/bt/BTSteps.h"
 #include "ai/bt/Blackboard.h"
 #include "core/Log.h"
 
@@ -70,13 +73,12 @@ bool ReadNumber(const ConditionParts& parts, const char* typeName, T& out) {
   return false;
 }
 
-// The condition of a node on its blackboard; false with a warning when the blackboard is gone.
-bool Holds(const std::weak_ptr<Blackboard>& blackboard, const ConditionParts& parts) {
-  const std::shared_ptr<Blackboard> board = blackboard.lock();
-  return EvaluateCondition(board.get(), parts);
-}
-
 }  // namespace
+
+void BlackboardView::Take(const std::weak_ptr<Blackboard>& board) {
+  m_Seen = board;
+  m_Board = board.lock().get();
+}
 
 void SplitCondition(std::string_view text, ConditionParts& parts) {
   // A node splits the same text at every entry, so each piece is compared with what its part
@@ -158,18 +160,14 @@ ConditionalNode::ConditionalNode(std::weak_ptr<Blackboard> board)
     : IDecorator("Conditional"), blackboard(std::move(board)) {}
 
 int ConditionalNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
-  if (!HasChild()) return IDLE;
-  if (status == IDLE) {
-    SplitCondition(condition, parts);
-    if (!Holds(blackboard, parts)) return Up(FAILURE, move);
-    status = RUNNING;
-    return Down(move);
-  }
-  status = IDLE;
-  return Up(lastStatus, move);
+  return Steps::Conditional(*this, lastStatus, move);
 }
 
 std::shared_ptr<IBTNode> ConditionalNode::CloneNew() const { return std::make_shared<ConditionalNode>(blackboard); }
+
+std::shared_ptr<IBTNode> ConditionalNode::CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const {
+  return BTNodeArena::Make<ConditionalNode>(arena, blackboard);
+}
 
 void ConditionalNode::WriteJson(Core::JsonArchive& archive) const {
   IBTNode::WriteJson(archive);
@@ -188,31 +186,15 @@ ConditionalLoopNode::ConditionalLoopNode(std::weak_ptr<Blackboard> board)
     : IDecorator("ConditionalLoop"), blackboard(std::move(board)) {}
 
 int ConditionalLoopNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
-  if (!HasChild()) return IDLE;
-  if (status == IDLE) {
-    SplitCondition(condition, parts);
-    runCounter = 1;
-    if (limit != 0 && Holds(blackboard, parts)) {
-      status = RUNNING;
-      return Down(move);
-    }
-    return Up(FAILURE, move);
-  }
-  if (lastStatus == SUCCESS) {
-    const bool holds = Holds(blackboard, parts);
-    const u16 runs = runCounter;
-    runCounter = static_cast<u16>(runs + 1);
-    if (runs < limit && holds) return Down(move);
-    status = IDLE;
-    return Up(runs >= limit ? FAILURE : SUCCESS, move);
-  }
-  // The child failed (or returned no result).
-  status = IDLE;
-  return Up(FAILURE, move);
+  return Steps::ConditionalLoop(*this, lastStatus, move);
 }
 
 std::shared_ptr<IBTNode> ConditionalLoopNode::CloneNew() const {
   return std::make_shared<ConditionalLoopNode>(blackboard);
+}
+
+std::shared_ptr<IBTNode> ConditionalLoopNode::CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const {
+  return BTNodeArena::Make<ConditionalLoopNode>(arena, blackboard);
 }
 
 void ConditionalLoopNode::WriteJson(Core::JsonArchive& archive) const {

@@ -19,7 +19,8 @@
 //
 // The nodes hold their blackboard by a weak reference: it lives in a resource that can be
 // deleted while trees still hold the nodes. A blackboard that is gone makes every condition
-// false, with a warning.
+// false, with a warning. (An evaluation reads it through a plain pointer, BlackboardView: it
+// runs no code that could delete the blackboard meanwhile.)
 //
 // Reflected names: "AI_ConditionalNode", "AI_ConditionalLoopNode", each with a constructor taking
 // the blackboard and the property "condition". File key after the base keys: "condition".
@@ -48,6 +49,25 @@ void SplitCondition(std::string_view text, ConditionParts& parts);
 // with a warning). Logs the warnings of the file note.
 bool EvaluateCondition(const Blackboard* blackboard, const ConditionParts& parts);
 
+// What a conditional node's blackboard reference names, kept as a plain pointer so an entry
+// need not lock the reference: the pointer is taken again whenever the reference was set to
+// another blackboard, and a blackboard that is gone reads as null. Not part of the node's state.
+class BlackboardView {
+public:
+  // The blackboard `board` names now, or null when it is gone.
+  const Blackboard* Get(const std::weak_ptr<Blackboard>& board) {
+    if (board.owner_before(m_Seen) || m_Seen.owner_before(board)) Take(board);
+    return board.expired() ? nullptr : m_Board;
+  }
+
+private:
+  // Takes the pointer `board` names.
+  void Take(const std::weak_ptr<Blackboard>& board);
+
+  std::weak_ptr<Blackboard> m_Seen;  // the reference the pointer was taken from
+  const Blackboard* m_Board = nullptr;
+};
+
 // Runs its child once when the condition holds at entry and passes its result on; otherwise
 // ascends with FAILURE at once and stays IDLE. Without a child: IDLE, next unchanged.
 class ConditionalNode final : public IDecorator {
@@ -60,12 +80,18 @@ public:
   explicit ConditionalNode(std::weak_ptr<Blackboard> board);
   int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
   bool Decides() const override { return true; }
+  // Whether the condition as split into `parts` holds on the blackboard now (with its warnings).
+  bool Holds() { return EvaluateCondition(m_Board.Get(blackboard), parts); }
   // A new node on the same blackboard with an empty condition.
   std::shared_ptr<IBTNode> CloneNew() const override;
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override;
   // Base keys, then "condition".
   void WriteJson(Core::JsonArchive& archive) const override;
   // Base keys, then "condition" (absent: empty).
   void ReadJson(Core::JsonArchive& archive, const rapidjson::Value& object) override;
+
+private:
+  BlackboardView m_Board;  // `blackboard` as a plain pointer
 
   RTTR_ENABLE(IDecorator)
 };
@@ -90,12 +116,18 @@ public:
   explicit ConditionalLoopNode(std::weak_ptr<Blackboard> board);
   int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
   bool Decides() const override { return true; }
+  // Whether the condition as split into `parts` holds on the blackboard now (with its warnings).
+  bool Holds() { return EvaluateCondition(m_Board.Get(blackboard), parts); }
   // A new node on the same blackboard with an empty condition and the default limit.
   std::shared_ptr<IBTNode> CloneNew() const override;
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override;
   // Base keys, then "condition".
   void WriteJson(Core::JsonArchive& archive) const override;
   // Base keys, then "condition" (absent: empty).
   void ReadJson(Core::JsonArchive& archive, const rapidjson::Value& object) override;
+
+private:
+  BlackboardView m_Board;  // `blackboard` as a plain pointer
 
   RTTR_ENABLE(IDecorator)
 };

@@ -1,10 +1,13 @@
-// Ticks and file keys of the composite and decorator nodes.
+// Ticks and file keys of the composite and decorator nodes (the steps themselves are in
+// ai/bt/BTSteps.h).
 #include "ai/bt/ControlNodes.h"
 
 #include <chrono>
 #include <random>
 
 #include "ai/bt/BTJson.h"
+#include "ai/bt/BTNodeArena.h"
+#include "ai/bt/BTSteps.h"
 
 namespace Quor::AI {
 
@@ -13,99 +16,70 @@ namespace Quor::AI {
 SelectorNode::SelectorNode() : IComposite("Selector") {}
 
 int SelectorNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
-  if (children.empty()) return IDLE;
-  if (status == IDLE) {
-    status = RUNNING;
-    cursor = 0;
-  } else if (lastStatus != FAILURE) {
-    status = IDLE;
-    return Up(SUCCESS, move);
-  } else if (cursor >= children.size()) {
-    status = IDLE;
-    return Up(FAILURE, move);
-  }
-  return IBTNode::Down(move, static_cast<u32>(cursor++));
+  return Steps::Selector(*this, lastStatus, move);
 }
 
 std::shared_ptr<IBTNode> SelectorNode::CloneNew() const { return std::make_shared<SelectorNode>(); }
+
+std::shared_ptr<IBTNode> SelectorNode::CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const {
+  return BTNodeArena::Make<SelectorNode>(arena);
+}
 
 // --- SequenceNode ---
 
 SequenceNode::SequenceNode() : IComposite("Sequence") {}
 
 int SequenceNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
-  if (children.empty()) return IDLE;
-  if (status == IDLE) {
-    status = RUNNING;
-    cursor = 0;
-  } else if (lastStatus != SUCCESS) {
-    status = IDLE;
-    return Up(FAILURE, move);
-  } else if (cursor >= children.size()) {
-    status = IDLE;
-    return Up(SUCCESS, move);
-  }
-  return IBTNode::Down(move, static_cast<u32>(cursor++));
+  return Steps::Sequence(*this, lastStatus, move);
 }
 
 std::shared_ptr<IBTNode> SequenceNode::CloneNew() const { return std::make_shared<SequenceNode>(); }
+
+std::shared_ptr<IBTNode> SequenceNode::CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const {
+  return BTNodeArena::Make<SequenceNode>(arena);
+}
 
 // --- RootNode ---
 
 RootNode::RootNode() : IDecorator("Root") {}
 
 int RootNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
-  if (status == IDLE) {
-    status = RUNNING;
-    return Down(move);
-  }
-  status = IDLE;
-  move.kind = BTMove::End;
-  return lastStatus;
+  return Steps::Root(*this, lastStatus, move);
 }
 
 std::shared_ptr<IBTNode> RootNode::CloneNew() const { return std::make_shared<RootNode>(); }
+
+std::shared_ptr<IBTNode> RootNode::CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const {
+  return BTNodeArena::Make<RootNode>(arena);
+}
 
 // --- InverterNode ---
 
 InverterNode::InverterNode() : IDecorator("Inverter") {}
 
 int InverterNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
-  if (status == IDLE) {
-    status = RUNNING;
-    return Down(move);
-  }
-  status = IDLE;
-  return Up(lastStatus == FAILURE ? SUCCESS : FAILURE, move);
+  return Steps::Inverter(*this, lastStatus, move);
 }
 
 std::shared_ptr<IBTNode> InverterNode::CloneNew() const { return std::make_shared<InverterNode>(); }
+
+std::shared_ptr<IBTNode> InverterNode::CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const {
+  return BTNodeArena::Make<InverterNode>(arena);
+}
 
 // --- WaitNode ---
 
 WaitNode::WaitNode() : IDecorator("Wait") {}
 
 int WaitNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 dt) {
-  if (status == IDLE) {
-    status = RUNNING;
-    elapsed = dt;
-    done = dt > WaitTime;
-    if (done) Down(move);
-    return RUNNING;
-  }
-  elapsed += dt;
-  if (done) {
-    status = IDLE;
-    return Up(lastStatus, move);
-  }
-  if (elapsed > WaitTime) {
-    done = true;
-    return Down(move);
-  }
-  return RUNNING;
+  return Steps::Wait(*this, lastStatus, move, dt);
 }
 
 std::shared_ptr<IBTNode> WaitNode::CloneNew() const { return std::make_shared<WaitNode>(); }
+
+std::shared_ptr<IBTNode> WaitNode::CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const {
+  return BTNodeArena::Make<WaitNode>(arena);
+}
 
 void WaitNode::WriteJson(Core::JsonArchive& archive) const {
   IBTNode::WriteJson(archive);
@@ -123,31 +97,14 @@ void WaitNode::ReadJson(Core::JsonArchive& archive, const rapidjson::Value& obje
 RepeaterNode::RepeaterNode() : IDecorator("Repeater") {}
 
 int RepeaterNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
-  if (!HasChild()) return IDLE;
-  if (status == IDLE) {
-    remaining = count;
-    status = RUNNING;
-    if (!forever) {
-      if (count == 0) return RUNNING;  // the child never runs; the next tick ascends
-      remaining = static_cast<u16>(count - 1);
-    }
-    return Down(move);
-  }
-  if (tillfail && lastStatus == FAILURE) {
-    status = IDLE;
-    return Up(FAILURE, move);
-  }
-  if (!forever) {
-    if (remaining == 0) {
-      status = IDLE;
-      return Up(SUCCESS, move);
-    }
-    --remaining;
-  }
-  return Down(move);
+  return Steps::Repeater(*this, lastStatus, move);
 }
 
 std::shared_ptr<IBTNode> RepeaterNode::CloneNew() const { return std::make_shared<RepeaterNode>(); }
+
+std::shared_ptr<IBTNode> RepeaterNode::CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const {
+  return BTNodeArena::Make<RepeaterNode>(arena);
+}
 
 void RepeaterNode::WriteJson(Core::JsonArchive& archive) const {
   IBTNode::WriteJson(archive);
@@ -189,17 +146,14 @@ int ChanceNode::Roll() {
 }
 
 int ChanceNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
-  if (!HasChild()) return IDLE;
-  if (status == IDLE) {
-    if (Roll() >= percentage) return Up(FAILURE, move);
-    status = RUNNING;
-    return Down(move);
-  }
-  status = IDLE;
-  return Up(lastStatus, move);
+  return Steps::Chance(*this, lastStatus, move);
 }
 
 std::shared_ptr<IBTNode> ChanceNode::CloneNew() const { return std::make_shared<ChanceNode>(); }
+
+std::shared_ptr<IBTNode> ChanceNode::CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const {
+  return BTNodeArena::Make<ChanceNode>(arena);
+}
 
 void ChanceNode::WriteJson(Core::JsonArchive& archive) const {
   IBTNode::WriteJson(archive);
@@ -215,16 +169,14 @@ void ChanceNode::ReadJson(Core::JsonArchive& archive, const rapidjson::Value& ob
 
 ForceSuccessNode::ForceSuccessNode() : IDecorator("ForceSuccess") {}
 
-int ForceSuccessNode::Decide(int /*lastStatus*/, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
-  if (!HasChild()) return IDLE;
-  if (status == IDLE) {
-    status = RUNNING;
-    return Down(move);
-  }
-  status = IDLE;
-  return Up(SUCCESS, move);
+int ForceSuccessNode::Decide(int lastStatus, BTMove& move, u64 /*entity*/, f32 /*dt*/) {
+  return Steps::ForceSuccess(*this, lastStatus, move);
 }
 
 std::shared_ptr<IBTNode> ForceSuccessNode::CloneNew() const { return std::make_shared<ForceSuccessNode>(); }
+
+std::shared_ptr<IBTNode> ForceSuccessNode::CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const {
+  return BTNodeArena::Make<ForceSuccessNode>(arena);
+}
 
 }  // namespace Quor::AI

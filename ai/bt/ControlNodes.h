@@ -25,6 +25,7 @@ public:
   int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
   bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override;
 
   RTTR_ENABLE(IComposite)
 };
@@ -39,6 +40,7 @@ public:
   int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
   bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override;
 
   RTTR_ENABLE(IComposite)
 };
@@ -51,6 +53,7 @@ public:
   int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
   bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override;
 
   RTTR_ENABLE(IDecorator)
 };
@@ -63,6 +66,7 @@ public:
   int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
   bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override;
 
   RTTR_ENABLE(IDecorator)
 };
@@ -80,6 +84,7 @@ public:
   int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
   bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override;
   // Base keys, then "WaitTime" (a number).
   void WriteJson(Core::JsonArchive& archive) const override;
   // Base keys, then "WaitTime" (any number; absent: 0).
@@ -103,6 +108,7 @@ public:
   int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
   bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override;
   // Base keys, then "count" (unsigned), "forever", "tillfail".
   void WriteJson(Core::JsonArchive& archive) const override;
   // Base keys, then "count" (its low 16 bits; absent: 0), "forever" (absent: false) and, only
@@ -123,6 +129,7 @@ public:
   int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
   bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override;
   // Base keys, then "Chance" (the percentage).
   void WriteJson(Core::JsonArchive& archive) const override;
   // Base keys, then "Chance" (absent: 0).
@@ -144,6 +151,7 @@ public:
   int Decide(int lastStatus, BTMove& move, u64 entity, f32 dt) override;
   bool Decides() const override { return true; }
   std::shared_ptr<IBTNode> CloneNew() const override;
+  std::shared_ptr<IBTNode> CloneNewIn(const std::shared_ptr<BTNodeArena>& arena) const override;
 
   RTTR_ENABLE(IDecorator)
 };

@@ -289,6 +289,39 @@ TEST_F(AIBTreeSystemTest, DamagedFilesBindNothingOrEndTheStepAndAreNeverWrittenO
   }
 }
 
+TEST_F(AIBTreeSystemTest, ATreeReadAgainMovedToOrDeletedInPlayIsFollowedAtTheNextStep) {
+  const u64 board = AddFile("Assets/AI/a.bb", kBoard, 501);
+  const u64 treeA = AddFile("Assets/AI/a.bt", OneLeaf("Probe"), 601);
+  const u64 treeB = AddFile("Assets/AI/b.bt", OneLeaf("Probe"), 602);
+  const u64 a = Agent("A", board, treeA);
+  const u64 b = Agent("B", board, treeB);
+  Play();
+  const auto sorted = [](std::vector<std::string> ticks) {
+    std::sort(ticks.begin(), ticks.end());
+    return ticks;
+  };
+  const std::vector<std::string> both = sorted({Tick("Probe", a, 3), Tick("Probe", b, 3)});
+  EXPECT_EQ(sorted(Steps(1)), both);
+
+  // Tree A's file is read again while bound: its walk was on a node that is gone, so it ends;
+  // started again it walks the nodes just read.
+  ASSERT_TRUE(TreeOf(treeA)->Load());
+  EXPECT_EQ(Steps(1), std::vector<std::string>{Tick("Probe", b, 3)});
+  EXPECT_FALSE(TreeOf(treeA)->graph.running);
+  TreeOf(treeA)->graph.Start(a);
+  EXPECT_EQ(sorted(Steps(1)), both);
+
+  // A's handle is moved to tree B: from the next step A walks B (on B's behalf, as bound).
+  Bt(a)->SetBehaviorTree(Bt(b)->BehaviorTree);
+  EXPECT_EQ(Steps(1), (std::vector<std::string>{Tick("Probe", b, 3), Tick("Probe", b, 3)}));
+
+  // Tree B is deleted: nothing is walked any more.
+  resources->DeleteResource(treeB);
+  ASSERT_EQ(Bt(a)->BehaviorTree.Get<AIBTreeJson>(), nullptr);
+  EXPECT_TRUE(Steps(2).empty());
+  Stop();
+}
+
 TEST_F(AIBTreeSystemTest, AComponentCopiedInPlayWalksTheSameTree) {
   const u64 board = AddFile("Assets/AI/a.bb", kBoard, 501);
   const u64 tree = AddFile("Assets/AI/a.bt", OneLeaf("Probe"), 601);

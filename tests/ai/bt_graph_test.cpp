@@ -1,6 +1,7 @@
 // The behaviour-tree graph: node IDs and the counter, the editor's edits and their quirks, the
 // walk step by step (with scripted leaves registered as a task kind), its bounds, and the file
 // form with damaged files.
+#include <any>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,6 +304,90 @@ TEST_F(BTGraphTest, LinksEditedBetweenStepsAreWalkedInTheNextStepAndARemovedNext
   EXPECT_EQ(Step(graph), 0u);
   EXPECT_FALSE(graph.running);
   EXPECT_TRUE(TakeRecord().empty());
+}
+
+// A leaf of a game's own kind that steps through Decide: RUNNING at entry, SUCCESS at the next tick.
+class DecidingLeaf final : public ITask {
+public:
+  DecidingLeaf() : ITask("Decider") {}
+  int Decide(int, BTMove& move, u64, f32) override {
+    if (status == IDLE) {
+      status = RUNNING;
+      return RUNNING;  // stays
+    }
+    status = IDLE;
+    move.kind = BTMove::Up;
+    return SUCCESS;
+  }
+  bool Decides() const override { return true; }
+  std::shared_ptr<IBTNode> CloneNew() const override { return std::make_shared<DecidingLeaf>(); }
+};
+
+TEST_F(BTGraphTest, AKindOfItsOwnThatDecidesIsWalkedLikeTheBuiltInOnes) {
+  BTNodeCatalogue::RegisterTaskKind(std::make_shared<DecidingLeaf>());
+  BTGraph graph;
+  Read(graph, Tree(10, {Node(0, "Root"), Node(1, "Sequence"), Node(2, "Decider"), Node(3, "Two", "", 1)},
+                   {{0, 1}, {1, 2}, {1, 3}}));
+  BTNodeCatalogue::UnregisterTaskKind("Decider");
+  graph.Start(4);
+  EXPECT_EQ(Step(graph), 3u);  // Root, Sequence, Decider enters (a running task yields)
+  EXPECT_EQ(graph.current.lock(), graph.FindNode(2));
+  EXPECT_EQ(Step(graph), 3u);  // Decider succeeds, Sequence, Two enters
+  EXPECT_EQ(Step(graph), 3u);  // Two succeeds, Sequence succeeds, Root ends the walk
+  EXPECT_FALSE(graph.running);
+  EXPECT_EQ(TakeRecord(), (std::vector<std::string>{"Two@4:3", "Two@4:1"}));
+}
+
+TEST_F(BTGraphTest, NodesOutliveTheirTreeAndItsReadsWhileHeldAndManyEditsBetweenStepsKeepTheWalk) {
+  const std::string text = Tree(10,
+                                {Node(0, "Root"), Node(1, "Repeater", ", \"count\": 0, \"forever\": true"),
+                                 Node(2, "Sequence"), Node(3, "Conditional", ", \"condition\": \"hp >= 1\""),
+                                 Node(4, "Run")},
+                                {{0, 1}, {1, 2}, {2, 3}, {3, 4}});
+  auto board = std::make_shared<Blackboard>();
+  std::any hp = 5;
+  board->AddKey("hp", 2, std::move(hp));
+  auto graph = std::make_unique<BTGraph>();
+  graph->catalogue.AddBlackboardNodes(board);
+  Read(*graph, text);
+  graph->Start(7);
+  EXPECT_EQ(Step(*graph), 2u);  // Root, Repeater descends
+  EXPECT_EQ(Step(*graph), 3u);  // Sequence, Conditional, Run
+  const std::shared_ptr<IBTNode> held = graph->FindNode(2);
+  const BTNodeRef loose = graph->FindNode(3);
+
+  // Read again: the held node lives on, the others are gone, the new tree walks from its root.
+  Read(*graph, text);
+  EXPECT_EQ(held->name, "Sequence");
+  EXPECT_EQ(held->GetChildren().size(), 1u);
+  EXPECT_TRUE(loose.expired());
+  EXPECT_EQ(Step(*graph), 0u);  // next names a node that is gone: the walk ends
+  graph->Start(7);
+  EXPECT_EQ(Step(*graph), 2u);
+  EXPECT_EQ(Step(*graph), 3u);
+
+  // Nodes added and removed between steps, hundreds of times: the walk goes on where it was.
+  for (int i = 0; i < 300; ++i) {
+    const std::shared_ptr<IBTNode> added = graph->AddNode(i % 2 == 0 ? "Selector" : "Inverter").lock();
+    ASSERT_NE(added, nullptr);
+    ASSERT_TRUE(graph->Link(2, added->ID));
+    if (i % 3 == 0) {
+      EXPECT_EQ(Step(*graph), 1u);  // Run again
+    }
+    graph->RemoveNode(added->ID);
+  }
+  EXPECT_EQ(ChildIds(*graph, 2), std::vector<int>{3});
+  TakeRecord();
+  EXPECT_EQ(Step(*graph), 1u);
+  EXPECT_EQ(TakeRecord(), std::vector<std::string>{"Run@7:3"});
+  EXPECT_EQ(graph->current.lock(), graph->FindNode(4));
+
+  // The tree goes; a node held by a caller stays whole until let go.
+  const std::shared_ptr<IBTNode> kept = graph->FindNode(3);
+  graph.reset();
+  EXPECT_EQ(kept->name, "Conditional");
+  EXPECT_EQ(kept->ID, 3);
+  EXPECT_TRUE(kept->parent.expired());
 }
 
 TEST_F(BTGraphTest, AWaitDescendsInTheStepItsTimeIsOverAndItsChildStartsInTheNext) {

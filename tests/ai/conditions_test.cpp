@@ -264,6 +264,51 @@ TEST(ConditionalLoopTick, UnderARepeaterEachEntryStartsAfresh) {
   EXPECT_EQ(task->entries, 4);
 }
 
+TEST(ConditionalNodeTick, ABlackboardSetAnewIsReadAtTheNextEntryAndOneThatWentIsNever) {
+  // Both kinds, each entered once per blackboard: "hp" 10 holds, "hp" 0 does not.
+  auto high = std::make_shared<Blackboard>();
+  Add(*high, "hp", 10);
+  auto low = std::make_shared<Blackboard>();
+  Add(*low, "hp", 0);
+  auto node = std::make_shared<ConditionalNode>(high);
+  node->condition = "hp > 5";
+  auto loop = std::make_shared<ConditionalLoopNode>(high);
+  loop->condition = "hp > 5";
+  loop->limit = 1;
+  const auto enter = [](const std::shared_ptr<IBTNode>& n) {
+    BTNodeRef next = n;
+    const int result = n->Tick(RUNNING, next, 0, 0);
+    n->status = IDLE;  // back to the entry, whichever way it went
+    return result;
+  };
+  const auto a = Task("A", {SUCCESS});
+  const auto b = Task("B", {SUCCESS});
+  Support::Attach(node, a);
+  Support::Attach(loop, b);
+  EXPECT_EQ(enter(node), RUNNING);  // descends
+  EXPECT_EQ(enter(loop), RUNNING);
+  node->blackboard = low;
+  loop->blackboard = low;
+  EXPECT_EQ(enter(node), FAILURE);
+  EXPECT_EQ(enter(loop), FAILURE);
+  node->blackboard = high;
+  loop->blackboard = high;
+  EXPECT_EQ(enter(node), RUNNING);
+  EXPECT_EQ(enter(loop), RUNNING);
+  // The blackboard goes; a new one (perhaps where it lay) is only read once it is set.
+  high.reset();
+  auto fresh = std::make_shared<Blackboard>();
+  Add(*fresh, "hp", 10);
+  Support::LogCapture log;
+  EXPECT_EQ(enter(node), FAILURE);
+  EXPECT_EQ(enter(loop), FAILURE);
+  EXPECT_EQ(log.Count("APP: Variable \"hp\" cannot be read: the blackboard is gone"), 2);
+  node->blackboard = fresh;
+  loop->blackboard = fresh;
+  EXPECT_EQ(enter(node), RUNNING);
+  EXPECT_EQ(enter(loop), RUNNING);
+}
+
 TEST(ConditionalNodeJson, ConditionKeyCloneAndReflection) {
   RegisterBTReflection();
   const auto board = TestBoard();
