@@ -1,12 +1,14 @@
 // ScriptingSystem::Update over 10,000 scripted entities (the creation pass, then Update and
 // LateUpdate on every slot, while the simulation runs), against a C++ virtual Update and
 // LateUpdate over 10,000 objects, and against the runtime's own floor: mono_runtime_invoke of the
-// already resolved Update and LateUpdate of the same 10,000 objects, with nothing else around it.
+// already resolved Update and LateUpdate of the same 10,000 objects, with nothing else around it,
+// and the floor of the path the system takes: the same methods' unmanaged entry points.
 // Items are entities.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <mono/metadata/object.h>
@@ -109,6 +111,45 @@ void BM_RawMonoInvoke(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntities);
 }
 
+// The floor of the entry-point path: the unmanaged entry points of the same resolved methods,
+// called on the same objects, with the thread held in the runtime's managed state for the whole
+// pass as the system's passes hold it (range 1), or switched in and out around every call (0).
+void BM_RawEntryCall(benchmark::State& state) {
+  SystemBench& bench = Bench();
+  if (!bench.ready) {
+    state.SkipWithError("the benchmark assembly did not load");
+    return;
+  }
+  using Entry = void (*)(MonoObject*, MonoObject**);
+  struct Target {
+    MonoObject* object;
+    Entry update;
+    Entry lateUpdate;
+  };
+  std::vector<Target> targets;
+  MonoMethod* update = Quor::MonoWrapper::FindMethod("MonoBehaviour", "Update", "Quor");
+  MonoMethod* lateUpdate = Quor::MonoWrapper::FindMethod("MonoBehaviour", "LateUpdate", "Quor");
+  Zolt::World* world = bench.context->ActiveWorld();
+  using Q = Zolt::Query<Zolt::Components<Quor::Script>>;
+  world->entityManager.GetQuery<Q>()->ForEach([&](Quor::Script& script) {
+    MonoObject* o = script.Scripts[0].Instance.object;
+    targets.push_back({o, reinterpret_cast<Entry>(mono_method_get_unmanaged_thunk(mono_object_get_virtual_method(o, update))),
+                       reinterpret_cast<Entry>(mono_method_get_unmanaged_thunk(mono_object_get_virtual_method(o, lateUpdate)))});
+  });
+  const bool held = state.range(0) != 0;
+  for (auto _ : state) {
+    for (int pass = 0; pass < 2; ++pass) {
+      std::optional<Quor::MonoWrapper::ManagedRegion> region;
+      if (held) region.emplace();
+      for (const Target& t : targets) {
+        MonoObject* exception = nullptr;
+        (pass == 0 ? t.update : t.lateUpdate)(t.object, &exception);
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+
 struct Behaviour {
   virtual ~Behaviour() = default;
   virtual void Update() = 0;
@@ -135,4 +176,5 @@ void BM_CppVirtualUpdate(benchmark::State& state) {
 
 BENCHMARK(BM_ScriptingSystemUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawMonoInvoke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawEntryCall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CppVirtualUpdate)->Unit(benchmark::kMicrosecond);

@@ -264,7 +264,7 @@ ClassEntry* FindClassEntry(const char* name) {
 // leaves it; null when the class is missing or the constructor threw.
 MonoObject* NewObject(ClassEntry* entry) {
   if (scriptDomain == nullptr || entry == nullptr || entry->klass == nullptr) return nullptr;
-  if (mono_domain_get() != scriptDomain) mono_thread_attach(scriptDomain);
+  EnterScriptDomain();
   // mono_object_new, not the vtable variants: the internal calls run in the runtime's GC-safe
   // state, and only this one enters the GC-unsafe state itself before it may collect.
   MonoObject* object = mono_object_new(mono_domain_get(), entry->klass);
@@ -475,7 +475,7 @@ bool ReadQuaternion(MonoObject* object, Core::Math::Quaternion& out) {
 MonoArray* MakeArray(const char* elementClass, uintptr_t length) {
   MonoClass* klass = EngineClass(elementClass);
   if (klass == nullptr || scriptDomain == nullptr) return nullptr;
-  mono_thread_attach(scriptDomain);
+  EnterScriptDomain();
   return mono_array_new(mono_domain_get(), klass, length);
 }
 

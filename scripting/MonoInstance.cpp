@@ -375,7 +375,7 @@ bool MonoInstance::Create() {
   createPending = false;
   if (scriptImage == nullptr || scriptDomain == nullptr) return false;
   if (mono_class_from_name_case(scriptImage, kNamespace, className.c_str()) == nullptr) return false;
-  mono_thread_attach(scriptDomain);
+  EnterScriptDomain();
   MonoClass* klass = mono_class_from_name(scriptImage, kNamespace, className.c_str());
   if (klass == nullptr) return false;
   MonoObject* made = mono_object_new(mono_domain_get(), klass);
@@ -405,8 +405,14 @@ void MonoInstance::ClearObject() {
 bool MonoInstance::IsValid() const {
   if (object == nullptr || m_Pin == nullptr || scriptImage == nullptr) return false;
   if (generation != assemblyGeneration || m_Pin->epoch != DomainEpoch()) return false;
-  // The object's class is the instance's class (letter case aside) of the loaded image.
-  return strcasecmp(mono_class_get_name(mono_object_get_class(object)), className.c_str()) == 0;
+  // The object's class is the instance's class (letter case aside) of the loaded image. The
+  // answer depends only on the class and the name, so a passed check is remembered.
+  if (object->vtable == m_CheckedVTable && m_CheckedEpoch == m_Pin->epoch && className == m_CheckedName) return true;
+  if (strcasecmp(mono_class_get_name(mono_object_get_class(object)), className.c_str()) != 0) return false;
+  m_CheckedVTable = object->vtable;
+  m_CheckedEpoch = m_Pin->epoch;
+  m_CheckedName = className;
+  return true;
 }
 
 bool MonoInstance::CallMethod(const char* methodName, void** args) {

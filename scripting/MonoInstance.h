@@ -115,6 +115,11 @@ public:
 
 private:
   std::shared_ptr<ObjectPin> m_Pin;  // the pin of `object`, shared with every alias
+  // The last class check IsValid passed: the object's vtable (one per class and domain), the
+  // domain and the class name it matched. Only a cache: any difference checks again.
+  mutable MonoVTable* m_CheckedVTable = nullptr;
+  mutable u32 m_CheckedEpoch = 0;
+  mutable std::string m_CheckedName;
 };
 
 // The C# class name of a component wrapper (specialised for the wrapper component types).

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
 
 #include <mono/metadata/debug-helpers.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/metadata.h>
 #include <mono/metadata/mono-config.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/threads.h>
@@ -26,6 +29,12 @@
 #ifndef QUOR_MONO_ETC_DIR
 #define QUOR_MONO_ETC_DIR "/etc"
 #endif
+
+// The runtime exports these two calls of its thread-state interface, but Debian's development
+// files do not install their header: entering returns a cookie for the matching exit, and both
+// take the address of a stack slot of the caller's frame.
+extern "C" void* mono_threads_enter_gc_unsafe_region(void** stackdata);
+extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackdata);
 
 namespace Quor::MonoWrapper {
 
@@ -313,9 +322,13 @@ bool RunConstructor(MonoObject* object) {
   return TryInvoke(ctor, object, nullptr);
 }
 
+void EnterScriptDomain() {
+  if (scriptDomain != nullptr && mono_domain_get() != scriptDomain) mono_thread_attach(scriptDomain);
+}
+
 MonoObject* CreateObject(const std::string& className, const std::string& ns) {
   if (scriptImage == nullptr || scriptDomain == nullptr) return nullptr;
-  mono_thread_attach(scriptDomain);
+  EnterScriptDomain();
   MonoClass* klass = mono_class_from_name(scriptImage, ns.c_str(), className.c_str());
   if (klass == nullptr) return nullptr;
   MonoObject* object = mono_object_new(mono_domain_get(), klass);
@@ -372,39 +385,101 @@ MonoObject* Invoke(MonoMethod* method, void* object, void** args) {
 namespace {
 
 // The resolved script methods: per script class, the method each name resolved to (null when
-// MonoBehaviour declares no such method). Classes and methods belong to the script domain, so
-// the cache holds for one domain only and is emptied when it is unloaded.
+// MonoBehaviour declares no such method) and, for a method without parameters that returns
+// nothing (every per-frame lifecycle method), its unmanaged entry point. Calling through that
+// entry skips the runtime's generic invoke (its invoke wrapper and the lookup of it); a thrown
+// exception comes back through its last parameter just as through the invoke's exception slot.
+// Classes, methods and entry points belong to the script domain, so the cache holds for one
+// domain only and is emptied when it is unloaded.
 struct ResolvedMethod {
   std::string name;
   MonoMethod* method = nullptr;
+  void* entry = nullptr;  // void (*)(MonoObject* self, MonoObject** exception); null: invoke
 };
 std::unordered_map<MonoClass*, std::vector<ResolvedMethod>> g_Resolved;
 u32 g_ResolvedEpoch = 0;
 
-// The override of `methodName` (declared on MonoBehaviour) in `object`'s class, or the base body;
-// null when MonoBehaviour declares no such method.
-MonoMethod* ResolveScriptMethod(MonoObject* object, const char* methodName) {
+// The last resolution, checked first: a pass calls one method on many objects of few classes.
+// It is keyed by the objects' vtable (one per class and domain, read from the object header
+// without a call into the runtime, which costs a thread-state check each time).
+struct LastResolved {
+  MonoVTable* vtable = nullptr;
+  std::string name;
+  MonoMethod* method = nullptr;
+  void* entry = nullptr;
+};
+LastResolved g_Last;
+
+// The unmanaged entry point of `method` when it takes no parameters and returns nothing.
+void* EntryOf(MonoMethod* method) {
+  MonoMethodSignature* signature = mono_method_signature(method);
+  if (signature == nullptr || mono_signature_get_param_count(signature) != 0) return nullptr;
+  MonoType* returns = mono_signature_get_return_type(signature);
+  if (returns == nullptr || mono_type_get_type(returns) != MONO_TYPE_VOID) return nullptr;
+  return mono_method_get_unmanaged_thunk(method);
+}
+
+// The override of `methodName` (declared on MonoBehaviour) in `object`'s class, or the base body,
+// with its entry point; method null when MonoBehaviour declares no such method.
+const LastResolved& ResolveScriptMethod(MonoObject* object, const char* methodName) {
   if (g_ResolvedEpoch != g_DomainEpoch) {
     g_Resolved.clear();
+    g_Last = LastResolved{};
     g_ResolvedEpoch = g_DomainEpoch;
   }
-  std::vector<ResolvedMethod>& known = g_Resolved[mono_object_get_class(object)];
-  for (const ResolvedMethod& r : known) {
-    if (r.name == methodName) return r.method;
+  if (object->vtable == g_Last.vtable && g_Last.name == methodName) return g_Last;
+  MonoClass* klass = mono_object_get_class(object);
+  std::vector<ResolvedMethod>& known = g_Resolved[klass];
+  auto it = std::find_if(known.begin(), known.end(), [methodName](const ResolvedMethod& r) { return r.name == methodName; });
+  if (it == known.end()) {
+    MonoMethod* declared = FindMethod(kBehaviourClass, methodName, kNamespace);
+    MonoMethod* own = declared != nullptr ? mono_object_get_virtual_method(object, declared) : nullptr;
+    known.push_back({methodName, own, own != nullptr ? EntryOf(own) : nullptr});
+    it = std::prev(known.end());
   }
-  MonoMethod* declared = FindMethod(kBehaviourClass, methodName, kNamespace);
-  MonoMethod* own = declared != nullptr ? mono_object_get_virtual_method(object, declared) : nullptr;
-  known.push_back({methodName, own});
-  return own;
+  g_Last.vtable = object->vtable;
+  g_Last.name = it->name;
+  g_Last.method = it->method;
+  g_Last.entry = it->entry;
+  return g_Last;
+}
+
+// Calls a parameterless method through its entry point; a thrown exception is logged as the
+// invoke path logs it.
+bool CallEntry(void* entry, MonoObject* object) {
+  using Entry = void (*)(MonoObject*, MonoObject**);
+  MonoObject* exception = nullptr;
+  reinterpret_cast<Entry>(entry)(object, &exception);
+  if (exception != nullptr) {
+    Core::Log::App()->error("{0}", ExceptionText(exception));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
+ManagedRegion::ManagedRegion() {
+  if (!g_Running) return;
+  // The mark is this frame's address on the thread's own stack (the address of a local could lie
+  // on a sanitizer's separate stack). The exit runs deeper than it: the runtime keeps a copy of
+  // the stack between the two for the collector.
+  m_Mark = static_cast<void**>(__builtin_frame_address(0));
+  m_Cookie = mono_threads_enter_gc_unsafe_region(m_Mark);
+  m_Entered = true;
+}
+
+ManagedRegion::~ManagedRegion() {
+  // A runtime stopped meanwhile has no thread state left to go back to.
+  if (m_Entered && g_Running) mono_threads_exit_gc_unsafe_region(m_Cookie, m_Mark);
+}
+
 bool CallVirtual(MonoObject* object, const char* methodName, void** args) {
   if (object == nullptr || scriptImage == nullptr || !g_Running) return false;
-  MonoMethod* own = ResolveScriptMethod(object, methodName);
-  if (own == nullptr) return false;
-  return TryInvoke(own, object, args);
+  const LastResolved& resolved = ResolveScriptMethod(object, methodName);
+  if (resolved.method == nullptr) return false;
+  if (args == nullptr && resolved.entry != nullptr) return CallEntry(resolved.entry, object);
+  return TryInvoke(resolved.method, object, args);
 }
 
 }  // namespace Quor::MonoWrapper

@@ -114,6 +114,12 @@ void UnloadScriptDomain();
 // and GC handles of an older count are gone. Internal; MonoInstance keeps it with its handle.
 u32 DomainEpoch();
 
+// Makes the script domain the calling thread's domain, attaching the thread to the runtime when
+// it is not yet. A thread already in the script domain is left alone: under the runtime's hybrid
+// suspend an embedding thread waits in the GC-safe state, and mono_thread_attach's path for an
+// attached thread takes runtime locks without leaving that state, which aborts the process when
+// such a lock is contended ("Cannot transition thread ... from STATE_BLOCKING with DO_BLOCKING").
+void EnterScriptDomain();
 // The class of that name in namespace `ns` of the script image; null when none (no image).
 MonoClass* GetClass(const std::string& className, const std::string& ns);
 // A new object of the class, its default constructor run (a throwing constructor is logged and
@@ -141,7 +147,28 @@ bool TryInvoke(MonoMethod* method, void* object, void** args, MonoObject** resul
 // resolved to `object`'s override (or the base body) and invoked. False when MonoBehaviour
 // declares no such method or the call threw. The resolution is done once per script class and
 // name and kept until the script domain is unloaded.
+// A method without parameters that returns nothing (every lifecycle method but the contact
+// ones) is called through its unmanaged entry point rather than the generic invoke.
 bool CallVirtual(MonoObject* object, const char* methodName, void** args);
+
+// While it lives, the calling thread stays in the runtime's managed state (the state in which it
+// may touch managed objects). The runtime switches a thread into that state and out again around
+// every call from native code; a pass that makes thousands of script calls opens one of these so
+// the calls in it skip both switches. Inside, nothing may wait on another thread for long without
+// going through the runtime. Main thread, as a local object (it marks its frame on the stack);
+// nests; does nothing while the runtime does not run.
+class ManagedRegion {
+public:
+  ManagedRegion();
+  ~ManagedRegion();
+  ManagedRegion(const ManagedRegion&) = delete;
+  ManagedRegion& operator=(const ManagedRegion&) = delete;
+
+private:
+  void* m_Cookie = nullptr;  // the runtime's note of the state to go back to; null: nothing to undo
+  void** m_Mark = nullptr;   // the opening frame's place on the stack, handed to the runtime
+  bool m_Entered = false;    // the region was entered
+};
 
 }  // namespace MonoWrapper
 

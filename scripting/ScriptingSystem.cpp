@@ -108,10 +108,17 @@ void EnsureCurrent(MonoInstance& instance) {
   if (instance.createPending || stale) instance.Recreate();
 }
 
-// The call pattern on one slot: nothing unless its instance is valid.
+// The call pattern on one slot: the object is made again first when it waits for one or was
+// left on an older generation (EnsureCurrent); then nothing unless the instance is valid. The
+// validity is looked at once on the usual path.
 bool Call(ScriptBase& slot, const char* method, void** args = nullptr) {
-  EnsureCurrent(slot.Instance);
-  return slot.Instance.CallMethod(method, args);
+  MonoInstance& instance = slot.Instance;
+  const bool valid = instance.IsValid();
+  if (instance.createPending || (!valid && instance.object != nullptr && MonoWrapper::scriptImage != nullptr)) {
+    instance.Recreate();
+    return instance.CallMethod(method, args);
+  }
+  return valid && MonoWrapper::CallVirtual(instance.object, method, args);
 }
 
 // Sets the slot object's "_gameObj" to a new GameObj of `entity`.
@@ -254,6 +261,7 @@ void ScriptingSystem::CreationPass() {
 }
 
 void ScriptingSystem::CallOnActiveSlots(const char* method) {
+  const MonoWrapper::ManagedRegion region;
   WalkScriptQuery([method](Script& script, ScriptBase& slot) {
     if (!script.isActive) return false;
     if (slot.Active) Call(slot, method);

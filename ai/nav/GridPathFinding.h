@@ -15,13 +15,15 @@
 // holds the four straight steps (+x, -x, +y, -y), then the four diagonal ones (+1, +1),
 // (+1, -1), (-1, +1), (-1, -1); the search uses the last four, in that order.
 //
-// Lists: the open list is a binary heap ordered as the expansion rule picks (smallest g + h,
-// then the latest added), and every cell carries a mark (no node, open, closed) for the
-// membership tests; blocked cells are read from a bitmap made at the start of the search. These
-// give the same nodes in the same order as scanning the lists and the blocked cells would.
+// Lists: the open list keeps the order the expansion rule picks (smallest g + h, then the latest
+// added), and every cell carries a mark (no node, open, closed) for the membership tests; blocked
+// cells are read from bit rows and columns, which a straight scan reads 64 cells at a time. These
+// give the same nodes in the same order as scanning the lists and the blocked cells would. The
+// bit rows and columns of the last grid searched are kept per thread and made again when the
+// grid's size or blocked-cell list has changed; a search's nodes live until it ends.
 //
-// A search only reads the grid; its lists and nodes are its own, so several agents may search
-// one grid at once.
+// A search only reads the grid; its lists and nodes are its own (per thread), so several agents
+// may search one grid at once.
 #pragma once
 #include <array>
 #include <functional>

@@ -1,9 +1,13 @@
 // The jump-point search: a table of the cases that pin its rules (start on the goal, a goal
 // blocked or outside, the open diagonal, a walled-off goal, the later of equal sums expanded
 // first, negative world positions), then 200 random grids whose paths must equal those of a
-// plain transcription of the search with its list scans, kept here as the reference.
+// plain transcription of the search with its list scans, kept here as the reference; then the
+// same comparison over grid sides around the bit rows' word edges, grids changed between
+// searches, other heuristics, step costs and direction tables.
 #include "ai/nav/GridPathFinding.h"
 
+#include <array>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -232,6 +236,154 @@ TEST(GridPathFindingTest, RandomGridsGiveThePathsOfThePlainListScans) {
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_EQ(search.FindPath(start, goal), reference.Find(start));
   }
+}
+
+// Blocked cells are read 64 at a time from rows and columns laid end to end, so a grid's side
+// decides where each line crosses a word's edge: sides just under, on and over 64 and 128 (and
+// 62 and 126, whose lines start on an edge), one cell wide or long, walls along the edges with
+// one gap, and starts or goals that are blocked. One grid is changed between the searches, as a
+// game would change it, so the tables kept from the last search must follow it.
+TEST(GridPathFindingTest, GridsAcrossWordEdgesGiveThePathsOfThePlainListScans) {
+  struct Shape {
+    i32 width;
+    i32 height;
+  };
+  const Shape shapes[] = {{1, 1},  {1, 70},  {70, 1},  {2, 130}, {61, 3},  {62, 3},  {63, 3},  {64, 2}, {65, 4},
+                          {126, 2}, {127, 3}, {128, 3}, {129, 2}, {3, 127}, {3, 64},  {4, 65},  {66, 12}};
+  std::mt19937 random(977);
+  auto grid = std::make_shared<Grid>();
+  const GridPathFinding search = Over(grid);
+  for (const Shape& shape : shapes) {
+    for (int round = 0; round < 6; ++round) {
+      grid->width = shape.width;
+      grid->height = shape.height;
+      grid->blocked.clear();
+      const u32 percent = round == 0 ? 0 : random() % 35;
+      for (i32 y = 0; y < grid->height; ++y) {
+        for (i32 x = 0; x < grid->width; ++x) {
+          if (random() % 100 < percent) grid->blocked.emplace_back(x, y);
+        }
+      }
+      if (round % 2 == 1) {
+        for (const i32 edge : {62, 63, 64, 65}) {
+          const i32 gapY = static_cast<i32>(random() % static_cast<u32>(grid->height));
+          const i32 gapX = static_cast<i32>(random() % static_cast<u32>(grid->width));
+          for (i32 y = 0; edge < grid->width && y < grid->height; ++y) {
+            if (y != gapY) grid->blocked.emplace_back(edge, y);
+          }
+          for (i32 x = 0; edge < grid->height && x < grid->width; ++x) {
+            if (x != gapX) grid->blocked.emplace_back(x, edge);
+          }
+        }
+      }
+      const Cell start{static_cast<i32>(random() % static_cast<u32>(grid->width)),
+                       static_cast<i32>(random() % static_cast<u32>(grid->height))};
+      const Cell goal{static_cast<i32>(random() % static_cast<u32>(grid->width)),
+                      static_cast<i32>(random() % static_cast<u32>(grid->height))};
+      if (round == 4) grid->blocked.emplace_back(start.x, start.y);
+      if (round == 5) grid->blocked.emplace_back(goal.x, goal.y);
+      Reference reference{*grid, search, goal, {}, {}};
+      SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height) + ", round " +
+                   std::to_string(round));
+      const Path path = search.FindPath(start, goal);
+      ASSERT_EQ(path, reference.Find(start));
+      if (round >= 4) {
+        EXPECT_TRUE(path.empty());
+      }
+    }
+  }
+
+  // Changes that keep the list's length or the grid's size: moving the gap of a wall, then
+  // widening the grid.
+  grid->width = 10;
+  grid->height = 10;
+  grid->blocked.clear();
+  for (i32 y = 0; y < 9; ++y) grid->blocked.emplace_back(5, y);
+  const Path throughTop = search.FindPath({0, 0}, {9, 0});
+  grid->blocked.front() = {5, 9};
+  Reference moved{*grid, search, {9, 0}, {}, {}};
+  const Path throughGap = search.FindPath({0, 0}, {9, 0});
+  EXPECT_EQ(throughGap, moved.Find({0, 0}));
+  EXPECT_NE(throughGap, throughTop);
+  grid->width = 12;
+  Reference wider{*grid, search, {11, 9}, {}, {}};
+  EXPECT_EQ(search.FindPath({0, 0}, {11, 9}), wider.Find({0, 0}));
+}
+
+// Heuristics and costs the octile default never gives: sums that fall as the search goes on
+// (an estimate too high here and there), sums below the start's, and steps so dear that the sums
+// spread wider than the open list keeps buckets for; a heuristic that runs a search of its own;
+// direction tables in another order or with longer steps. All against the plain scans.
+TEST(GridPathFindingTest, OtherHeuristicsCostsAndDirectionTablesGiveThePathsOfThePlainListScans) {
+  using Table = std::array<std::pair<i32, i32>, 4>;
+  const Table diagonal = {{{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}};
+  const Table reordered = {{{-1, -1}, {1, 1}, {-1, 1}, {1, -1}}};
+  const Table longer = {{{2, 1}, {1, -2}, {-1, 1}, {-2, -3}}};
+  auto inner = std::make_shared<Grid>();
+  inner->blocked = {{4, 4}, {4, 5}, {5, 4}};
+  const GridPathFinding innerSearch = Over(inner);
+  const Path innerPath = innerSearch.FindPath({0, 0}, {9, 9});
+  int innerMismatches = 0;
+  enum Estimate { kDefault, kUneven, kNegative, kNested };
+  struct Variant {
+    const char* name;
+    i32 straight;
+    i32 diagonal;
+    Estimate estimate;
+    Table table;
+  };
+  const Variant variants[] = {
+      {"Uneven", 10, 14, kUneven, diagonal},        {"Negative", 10, 14, kNegative, diagonal},
+      {"DearSteps", 100000, 141421, kDefault, diagonal}, {"Nested", 10, 14, kNested, diagonal},
+      {"Reordered", 10, 14, kDefault, reordered},    {"LongerSteps", 10, 14, kDefault, longer},
+  };
+  std::mt19937 random(555);
+  for (const Variant& v : variants) {
+    for (int round = 0; round < 30; ++round) {
+      auto grid = std::make_shared<Grid>();
+      grid->width = 4 + static_cast<i32>(random() % 20);
+      grid->height = 4 + static_cast<i32>(random() % 20);
+      grid->straightCost = v.straight;
+      grid->diagonalCost = v.diagonal;
+      const u32 percent = random() % 40;
+      for (i32 y = 0; y < grid->height; ++y) {
+        for (i32 x = 0; x < grid->width; ++x) {
+          if (random() % 100 < percent) grid->blocked.emplace_back(x, y);
+        }
+      }
+      GridPathFinding search = Over(grid);
+      const GridPathFinding::Heuristic octile = search.heuristic;
+      if (v.estimate == kUneven) {
+        search.heuristic = [](const Cell& c, const Cell&) { return (c.x * 37 + c.y * 11) % 23 * 10; };
+      } else if (v.estimate == kNegative) {
+        search.heuristic = [](const Cell& c, const Cell& goal) { return -3 * (std::abs(c.x - goal.x) + c.y); };
+      } else if (v.estimate == kNested) {
+        search.heuristic = [&](const Cell& c, const Cell& goal) {
+          if (innerSearch.FindPath({0, 0}, {9, 9}) != innerPath) ++innerMismatches;
+          return octile(c, goal);
+        };
+      }
+      for (std::size_t d = 0; d < 4; ++d) search.directions[4 + d] = v.table[d];
+      const Cell start{static_cast<i32>(random() % grid->width), static_cast<i32>(random() % grid->height)};
+      const Cell goal{static_cast<i32>(random() % grid->width), static_cast<i32>(random() % grid->height)};
+      Reference reference{*grid, search, goal, {}, {}};
+      SCOPED_TRACE(std::string(v.name) + ", round " + std::to_string(round));
+      ASSERT_EQ(search.FindPath(start, goal), reference.Find(start));
+    }
+  }
+  EXPECT_EQ(innerMismatches, 0);
+  EXPECT_EQ(innerPath.front(), (std::pair<f32, f32>{9.0f, 9.0f}));
+
+  // A table entry that never moves along one axis or either: the search still ends, at the
+  // start's corner at the end of its path.
+  auto grid = std::make_shared<Grid>();
+  grid->blocked = {{3, 2}, {3, 3}, {6, 6}};
+  GridPathFinding search = Over(grid);
+  search.directions[4] = {0, 0};
+  search.directions[5] = {0, 1};
+  const Path path = search.FindPath({1, 1}, {8, 8});
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.back(), (std::pair<f32, f32>{1.0f, 1.0f}));
 }
 
 }  // namespace

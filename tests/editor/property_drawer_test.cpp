@@ -108,6 +108,20 @@ protected:
     Key(key, false);
     Draw();
   }
+  // Drags the drag field `label` 20 pixels to the right, checking that the drawer reported the change.
+  void DragRight(const std::string& label) {
+    const ImVec2 at = ItemProbe::Centre(label);
+    ASSERT_GE(at.x, 0.0f) << label;
+    MouseTo(at);
+    Draw();
+    MouseButton(0, true);
+    Draw();
+    MouseTo(ImVec2(at.x + 20.0f, at.y));
+    Draw();
+    EXPECT_TRUE(changed) << label;
+    MouseButton(0, false);
+    Draw();
+  }
   // Types `text` into the "Size" field of the list (opened first).
   void TypeSize(const char* text) {
     ClickOn("list/Size");
@@ -242,17 +256,7 @@ TEST_F(PropertyDrawerTest, SizeGrowsKeepingTheElementsEmptiesAndIsClamped) {
 
 TEST_F(PropertyDrawerTest, AnElementEditIsWrittenIntoItsIndex) {
   ClickOn("list/show more");
-  const ImVec2 at = ItemProbe::Centre("list/Element 1");
-  ASSERT_GE(at.x, 0.0f);
-  MouseTo(at);
-  Draw();
-  MouseButton(0, true);
-  Draw();
-  MouseTo(ImVec2(at.x + 20.0f, at.y));
-  Draw();
-  EXPECT_TRUE(changed);
-  MouseButton(0, false);
-  Draw();
+  DragRight("list/Element 1");
   EXPECT_EQ(Value().list[0], 1);
   EXPECT_GT(Value().list[1], 2);
   EXPECT_EQ(Value().list[2], 3);
@@ -260,17 +264,7 @@ TEST_F(PropertyDrawerTest, AnElementEditIsWrittenIntoItsIndex) {
 
 TEST_F(PropertyDrawerTest, AMapValueEditIsStoredUnderItsKey) {
   ClickOn("table/show more");
-  const ImVec2 at = ItemProbe::Centre("table/a");
-  ASSERT_GE(at.x, 0.0f);
-  MouseTo(at);
-  Draw();
-  MouseButton(0, true);
-  Draw();
-  MouseTo(ImVec2(at.x + 20.0f, at.y));
-  Draw();
-  EXPECT_TRUE(changed);
-  MouseButton(0, false);
-  Draw();
+  DragRight("table/a");
   ASSERT_EQ(Value().table.size(), 1u);
   EXPECT_GT(Value().table.at("a"), 1);
 }

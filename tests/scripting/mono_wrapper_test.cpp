@@ -1,7 +1,8 @@
 // The script runtime host: the build and its log, sources that are no regular files, the build's
 // time limit, loading "QuorScripts.dll" with the editor hidden, class and method lookup, the
-// virtual call pattern, C# exceptions, the reload of a changed source, the registration of the
-// internal calls and their guard, and a runtime whose class library is missing.
+// virtual call pattern, C# exceptions, the reload of a changed source (also on the per-frame
+// call path), the registration of the internal calls and their guard, and a runtime whose class
+// library is missing.
 #include "scripting/MonoWrapper.h"
 
 #include <sys/stat.h>
@@ -193,6 +194,23 @@ TEST(MonoWrapper, AChangedSourceAnswersWithItsNewBodyAfterARebuild) {
   EXPECT_EQ(CallVersion(), "v2");
   // The engine-side classes come with every build, and the test probes still answer.
   EXPECT_NE(GetClass("MonoBehaviour", "Quor"), nullptr);
+}
+
+TEST(MonoWrapper, AnUpdateAfterARebuildRunsTheRebuiltBody) {
+  TestSupport::ScriptProject project(false);
+  for (const std::string version : {"1", "2"}) {
+    project.Write("Assets/Scripts/Stamp.cs",
+                  "namespace Quor { public class Stamp : MonoBehaviour { public static string seen = \"\";"
+                  " public static string Seen() { return seen; }"
+                  " public override void Update() { seen += \"" + version + "\"; } } }\n");
+    project.Compile(true);
+    MonoObject* stamp = CreateObject("Stamp", "Quor");
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_TRUE(CallVirtual(stamp, "Update", nullptr));
+    EXPECT_TRUE(CallVirtual(stamp, "Update", nullptr));
+    MonoObject* seen = Quor::MonoWrapper::Invoke(FindMethod("Stamp", "Seen", "Quor"), nullptr, nullptr);
+    EXPECT_EQ(Quor::MonoWrapper::ToStdString(reinterpret_cast<MonoString*>(seen)), version + version);
+  }
 }
 
 TEST(MonoWrapper, AFailingBuildLogsTheErrorsAndKeepsTheLastGoodDll) {

@@ -1,7 +1,7 @@
 // The scripting systems: the lifecycle table (play start, disable and enable, entities made in
 // Start and Update, edit mode), the update passes, a script that moves its entity, a throwing
 // script, the play-start binding of GameObj and Transform fields, a script that disables its own
-// entity mid-pass, and the contact calls.
+// entity mid-pass, collections inside a pass and a reload between frames, and the contact calls.
 #include "scripting/ScriptingSystem.h"
 
 #include <functional>
@@ -285,6 +285,35 @@ TEST_F(ScriptingSystemTest, AScriptThatMovesItsEntityToAnotherArchetypeLeavesEve
     }
   }
   EXPECT_TRUE(Zolt::World::HasComponent<Zolt::Static>(world, a));
+}
+
+TEST_F(ScriptingSystemTest, CollectionsInsideAPassAndAReloadBetweenFramesLeaveEveryCallInPlace) {
+  std::vector<u64> ids;
+  for (const char* tag : {"A", "B", "C"}) {
+    ids.push_back(Create(tag));
+    AddScripts(ids.back(), {std::string(tag) == "B" ? "Collector" : "Recorder"}, {tag});
+  }
+  Play();
+  TakeJournal();
+  // B's tag is the recorder's default "R" (a subclass).
+  const std::string frame = "A.Update R.Update C.Update A.LateUpdate R.LateUpdate C.LateUpdate";
+  for (int i = 0; i < 3; ++i) {
+    Frame();
+    EXPECT_EQ(TakeJournal(), frame);
+  }
+  Quor::MonoWrapper::MonoInstance& collector = ScriptOf(ids[1])->Scripts[0].Instance;
+  EXPECT_EQ(collector.ReadField("updates", MONO_TYPE_I4).values, std::vector<Quor::MonoWrapper::ScriptValue>{i32(3)});
+  // A reload (the editor hidden: the assembly on disk loaded again) makes every object anew in a
+  // new script domain; the next pass reaches the new objects, each once, with their kept values.
+  Core::Event::Publish(Quor::ReloadScript{});
+  for (const u64 id : ids) EXPECT_TRUE(ScriptOf(id)->Scripts[0].Instance.IsValid());
+  TakeJournal();
+  for (int i = 0; i < 2; ++i) {
+    Frame();
+    EXPECT_EQ(TakeJournal(), frame);
+  }
+  EXPECT_EQ(ScriptOf(ids[1])->Scripts[0].Instance.ReadField("updates", MONO_TYPE_I4).values,
+            std::vector<Quor::MonoWrapper::ScriptValue>{i32(5)});
 }
 
 // ---- Binding -----------------------------------------------------------------------------------
