@@ -59,26 +59,6 @@ constexpr const char* kInvalidBoard = ".bb file is invalid";
 constexpr const char* kNoComponent = "Entity does not have AI component";
 constexpr const char* kNoEntity = "Drag and drop an entity";
 
-// The next widgets drawn disabled at half alpha while it lives (when `on`).
-class DisabledScope {
-public:
-  explicit DisabledScope(bool on) : m_On(on) {
-    if (!m_On) return;
-    ImGui::PushItemFlag(ImGuiItemFlags_Disabled, true);
-    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * 0.5f);
-  }
-  ~DisabledScope() {
-    if (!m_On) return;
-    ImGui::PopStyleVar();
-    ImGui::PopItemFlag();
-  }
-  DisabledScope(const DisabledScope&) = delete;
-  DisabledScope& operator=(const DisabledScope&) = delete;
-
-private:
-  bool m_On = false;
-};
-
 // A grid coordinate as the whole number a node stores: toward zero, NaN as 0, clamped to i32.
 i32 ToGridInt(float v) {
   if (std::isnan(v)) return 0;

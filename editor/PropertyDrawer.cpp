@@ -63,26 +63,6 @@ std::string LabelOf(const rttr::property& property) {
   return label;
 }
 
-// Draws the next widgets disabled at half the current alpha while it lives.
-class DisabledScope {
-public:
-  explicit DisabledScope(bool on) : m_On(on) {
-    if (!m_On) return;
-    ImGui::PushItemFlag(ImGuiItemFlags_Disabled, true);
-    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * 0.5f);
-  }
-  ~DisabledScope() {
-    if (!m_On) return;
-    ImGui::PopStyleVar();
-    ImGui::PopItemFlag();
-  }
-  DisabledScope(const DisabledScope&) = delete;
-  DisabledScope& operator=(const DisabledScope&) = delete;
-
-private:
-  bool m_On = false;
-};
-
 // A drag of one scalar of ImGui data type `kind` on a copy of the value of type T.
 template <typename T>
 bool DragValue(rttr::variant& value, ImGuiDataType kind, float speed, const T* min, const T* max, const char* format) {

@@ -49,6 +49,18 @@ PropertyRow::~PropertyRow() {
   ImGui::Columns(1);
 }
 
+DisabledScope::DisabledScope(bool on) : m_On(on) {
+  if (!m_On) return;
+  ImGui::PushItemFlag(ImGuiItemFlags_Disabled, true);
+  ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * 0.5f);
+}
+
+DisabledScope::~DisabledScope() {
+  if (!m_On) return;
+  ImGui::PopStyleVar();
+  ImGui::PopItemFlag();
+}
+
 void ShowHoverTooltip(const char* text) {
   if (!ImGui::IsItemHovered()) return;
   ImGui::BeginTooltip();

@@ -1,5 +1,5 @@
-// Small widget helpers every editor window uses: the labelled property row, the hover tooltip, the
-// coloured separator and the keyboard tests of a window's shortcuts. Main thread only, inside an
+// Small widget helpers every editor window uses: the labelled property row, the disabled scope,
+// the hover tooltip, the coloured separator and the keyboard tests of a window's shortcuts. Main thread only, inside an
 // ImGui window.
 #pragma once
 #include <string>
@@ -34,6 +34,18 @@ private:
   void Open(const std::string& label, int labelWidth);
 
   bool m_TwoColumns = false;  // the row opened the two-column layout
+};
+
+// The next widgets drawn disabled at half the current alpha while it lives (when `on`).
+class DisabledScope {
+public:
+  explicit DisabledScope(bool on);
+  ~DisabledScope();
+  DisabledScope(const DisabledScope&) = delete;
+  DisabledScope& operator=(const DisabledScope&) = delete;
+
+private:
+  bool m_On = false;  // the scope pushed the disabled flag and the alpha
 };
 
 // A tooltip over the last item while it is hovered: `text` as plain text, wrapped at 35 times
